@@ -1,0 +1,5 @@
+#include "core/cart.h"
+
+void cart_start(void)
+{
+}

@@ -1,0 +1,330 @@
+#include "core/config.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/log.h"
+#include "core/machine.h"
+#include "core/util.h"
+#include "io/devices.h"
+#include "io/hdev.h"
+#include "io/pdev.h"
+#include "io/pokey.h"
+#include "io/sio.h"
+#include "io/sound.h"
+
+char config_os_a_rom[CONFIG_PATH_SIZE] = "\n";
+char config_os_b_rom[CONFIG_PATH_SIZE] = "\n";
+char config_xlxe_rom[CONFIG_PATH_SIZE] = "\n";
+char config_5200_rom[CONFIG_PATH_SIZE] = "\n";
+char config_basic_rom[CONFIG_PATH_SIZE] = "\n";
+char *const config_rom_paths[5] = {config_os_a_rom, config_os_b_rom, config_xlxe_rom,
+                                   config_5200_rom, config_basic_rom};
+
+char config_atari_files_dirs[CONFIG_MAX_DIRS][CONFIG_PATH_SIZE];
+int config_atari_files_dir_count = 0;
+char config_saved_files_dirs[CONFIG_MAX_DIRS][CONFIG_PATH_SIZE];
+int config_saved_files_dir_count = 0;
+
+char config_file_name[CONFIG_PATH_SIZE];
+
+namespace {
+
+const char SYSTEM_CONFIG[] = "/etc/korbelin.cfg";
+const char USER_CONFIG[] = ".korbelin.cfg";
+
+struct PathKey {
+	const char *key;
+	char *value;
+};
+
+const PathKey PATH_KEYS[] = {
+	{"OS/A_ROM", config_os_a_rom},   {"OS/B_ROM", config_os_b_rom},
+	{"XL/XE_ROM", config_xlxe_rom},  {"BASIC_ROM", config_basic_rom},
+	{"5200_ROM", config_5200_rom},   {"H1_DIR", hdev_dirs[0]},
+	{"H2_DIR", hdev_dirs[1]},        {"H3_DIR", hdev_dirs[2]},
+	{"H4_DIR", hdev_dirs[3]},
+};
+
+struct FlagKey {
+	const char *key;
+	int *value;
+	bool written;
+};
+
+const FlagKey FLAG_KEYS[] = {
+	{"DISABLE_BASIC", &machine_disable_basic, true},
+	{"ENABLE_SIO_PATCH", &sio_patch_enabled, true},
+	{"ENABLE_H_PATCH", &hdev_patch_enabled, true},
+	{"ENABLE_P_PATCH", &pdev_patch_enabled, true},
+	{"ENABLE_R_PATCH", &devices_r_patch_enabled, false},
+	{"ENABLE_NEW_POKEY", &pokey_new_enabled, true},
+	{"STEREO_POKEY", &pokey_stereo, true},
+	{"SPEAKER_SOUND", &sound_speaker_enabled, true},
+};
+
+struct NamedValue {
+	const char *name;
+	int value;
+};
+
+const NamedValue MACHINE_TYPES[] = {
+	{"Atari OS/A", MACHINE_TYPE_OSA}, {"Atari OS/B", MACHINE_TYPE_OSB},
+	{"Atari XL/XE", MACHINE_TYPE_XLXE}, {"Atari 5200", MACHINE_TYPE_5200},
+};
+
+const NamedValue RAM_SIZES[] = {
+	{"16", 16}, {"48", 48}, {"52", 52}, {"64", 64}, {"128", 128}, {"192", 192},
+	{"320 (RAMBO)", 320}, {"320 (COMPY SHOP)", 321}, {"576", 576}, {"1088", 1088},
+};
+
+const NamedValue TV_MODES[] = {{"PAL", TV_MODE_PAL}, {"NTSC", TV_MODE_NTSC}};
+
+template <size_t N>
+bool lookup(const NamedValue (&table)[N], const char *name, int *out)
+{
+	for (const NamedValue &entry : table)
+		if (strcmp(entry.name, name) == 0) {
+			*out = entry.value;
+			return true;
+		}
+	return false;
+}
+
+bool is_obsolete_key(const char *key)
+{
+	return strcmp(key, "DISK_DIR") == 0 || strcmp(key, "ROM_DIR") == 0 ||
+	       strcmp(key, "EXE_DIR") == 0 || strcmp(key, "STATE_DIR") == 0;
+}
+
+void add_dir(char (*dirs)[CONFIG_PATH_SIZE], int *count, const char *value, const char *key)
+{
+	if (*count >= CONFIG_MAX_DIRS) {
+		log_print("All %s slots used!", key);
+		return;
+	}
+	util_strlcpy(dirs[(*count)++], value, CONFIG_PATH_SIZE);
+}
+
+// One whole line, however long, so that every path that can be written reads back.
+bool read_line(FILE *f, std::string &line)
+{
+	line.clear();
+	int c;
+	while ((c = getc(f)) != EOF) {
+		line.push_back((char)c);
+		if (c == '\n')
+			break;
+	}
+	return !line.empty();
+}
+
+void apply_line(char *line, bool *obsolete_seen)
+{
+	util_chomp(line);
+	char *eq = strchr(line, '=');
+	if (eq == nullptr) {
+		log_print("Ignored config line: %s", line);
+		return;
+	}
+	*eq = '\0';
+	char *key = line;
+	char *value = eq + 1;
+	util_trim(key);
+	util_trim(value);
+
+	for (const PathKey &p : PATH_KEYS)
+		if (strcmp(key, p.key) == 0) {
+			util_strlcpy(p.value, value, CONFIG_PATH_SIZE);
+			return;
+		}
+	if (strcmp(key, "ATARI_FILES_DIR") == 0) {
+		add_dir(config_atari_files_dirs, &config_atari_files_dir_count, value, key);
+		return;
+	}
+	if (strcmp(key, "SAVED_FILES_DIR") == 0) {
+		add_dir(config_saved_files_dirs, &config_saved_files_dir_count, value, key);
+		return;
+	}
+	if (is_obsolete_key(key)) {
+		if (value[0] != '\0' && strcmp(value, ".") != 0)
+			*obsolete_seen = true;
+		return;
+	}
+	if (strcmp(key, "HD_READ_ONLY") == 0) {
+		hdev_read_only = util_parse_dec(value);
+		return;
+	}
+	if (strcmp(key, "SCREEN_REFRESH_RATIO") == 0) {
+		machine_refresh_ratio = util_parse_dec(value);
+		return;
+	}
+	if (strcmp(key, "PRINT_COMMAND") == 0) {
+		if (!pdev_set_print_command(value))
+			log_print("Unsafe PRINT_COMMAND ignored");
+		return;
+	}
+	for (const FlagKey &f : FLAG_KEYS)
+		if (strcmp(key, f.key) == 0) {
+			*f.value = util_parse_bool(value);
+			return;
+		}
+	if (strcmp(key, "SERIO_SOUND") == 0)
+		return;
+	if (strcmp(key, "MACHINE_TYPE") == 0) {
+		if (!lookup(MACHINE_TYPES, value, &machine_type))
+			log_print("Invalid machine type: %s", value);
+		return;
+	}
+	if (strcmp(key, "RAM_SIZE") == 0) {
+		if (!lookup(RAM_SIZES, value, &machine_ram_kb))
+			log_print("Invalid RAM size: %s", value);
+		return;
+	}
+	if (strcmp(key, "DEFAULT_TV_MODE") == 0) {
+		if (!lookup(TV_MODES, value, &machine_tv_mode))
+			log_print("Invalid TV Mode: %s", value);
+		return;
+	}
+	log_print("Unrecognized variable: %s", key);
+}
+
+// A machine is never built with memory its type cannot hold.
+void coerce_ram_size(void)
+{
+	int fixed = machine_ram_kb;
+	switch (machine_type) {
+	case MACHINE_TYPE_OSA:
+	case MACHINE_TYPE_OSB:
+		if (fixed != 16 && fixed != 48 && fixed != 52)
+			fixed = 48;
+		break;
+	case MACHINE_TYPE_5200:
+		fixed = 16;
+		break;
+	default: {
+		bool listed = false;
+		for (const NamedValue &entry : RAM_SIZES)
+			listed |= entry.value == fixed && fixed != 48 && fixed != 52;
+		if (!listed)
+			fixed = 64;
+		break;
+	}
+	}
+	if (fixed != machine_ram_kb) {
+		log_print("RAM size %d does not fit the machine type, using %d", machine_ram_kb, fixed);
+		machine_ram_kb = fixed;
+	}
+}
+
+} // namespace
+
+int config_read(const char *path)
+{
+	if (path != nullptr && path[0] != '\0') {
+		util_strlcpy(config_file_name, path, CONFIG_PATH_SIZE - 1);
+	} else {
+		const char *home = getenv("HOME");
+		if (home != nullptr)
+			util_join_path(config_file_name, home, USER_CONFIG, sizeof config_file_name);
+		else
+			util_strlcpy(config_file_name, USER_CONFIG, sizeof config_file_name);
+	}
+
+	FILE *f = fopen(config_file_name, "r");
+	if (f == nullptr) {
+		log_print("User config file '%s' not found.", config_file_name);
+		log_print("Trying system wide config file: %s", SYSTEM_CONFIG);
+		f = fopen(SYSTEM_CONFIG, "r");
+		if (f == nullptr) {
+			log_print("No configuration file found, will create fresh one from scratch:");
+			return 0;
+		}
+	}
+
+	std::string line;
+	read_line(f, line);
+	util_chomp(line.data());
+	log_print("Using Korbelin config file: %s\nCreated by %s", config_file_name, line.c_str());
+
+	bool obsolete_seen = false;
+	while (read_line(f, line))
+		apply_line(line.data(), &obsolete_seen);
+	if (obsolete_seen)
+		log_print("DISK_DIR, ROM_DIR, EXE_DIR and STATE_DIR configuration options\n"
+		          "are no longer supported. Please use ATARI_FILES_DIR\n"
+		          "and SAVED_FILES_DIR in your Korbelin configuration file.");
+	fclose(f);
+	coerce_ram_size();
+	return 1;
+}
+
+int config_write(void)
+{
+	// Written beside the target and renamed over it, so a full disk never costs the old file.
+	std::string temp_name = std::string(config_file_name) + ".XXXXXX";
+	int fd = mkstemp(temp_name.data());
+	if (fd >= 0)
+		fchmod(fd, 0644);
+	FILE *f = fd >= 0 ? fdopen(fd, "w") : nullptr;
+	if (f == nullptr) {
+		int saved = errno;
+		if (fd >= 0) {
+			close(fd);
+			unlink(temp_name.c_str());
+		}
+		errno = saved;
+		perror(config_file_name);
+		log_print("Cannot write to config file: %s", config_file_name);
+		return 0;
+	}
+	log_print("Writing config file: %s", config_file_name);
+
+	fprintf(f, "%s\n", CONFIG_BANNER);
+	fprintf(f, "OS/A_ROM=%s\n", config_os_a_rom);
+	fprintf(f, "OS/B_ROM=%s\n", config_os_b_rom);
+	fprintf(f, "XL/XE_ROM=%s\n", config_xlxe_rom);
+	fprintf(f, "BASIC_ROM=%s\n", config_basic_rom);
+	fprintf(f, "5200_ROM=%s\n", config_5200_rom);
+	for (int i = 0; i < config_atari_files_dir_count; i++)
+		fprintf(f, "ATARI_FILES_DIR=%s\n", config_atari_files_dirs[i]);
+	for (int i = 0; i < config_saved_files_dir_count; i++)
+		fprintf(f, "SAVED_FILES_DIR=%s\n", config_saved_files_dirs[i]);
+	for (int i = 0; i < 4; i++)
+		fprintf(f, "H%c_DIR=%s\n", '1' + i, hdev_dirs[i]);
+	fprintf(f, "HD_READ_ONLY=%d\n", hdev_read_only);
+	fprintf(f, "PRINT_COMMAND=%s\n", pdev_print_command);
+	fprintf(f, "SCREEN_REFRESH_RATIO=%d\n", machine_refresh_ratio);
+	const char *type_names[] = {"OS/A", "OS/B", "XL/XE", "5200"};
+	fprintf(f, "MACHINE_TYPE=Atari %s\n",
+	        type_names[machine_type >= 0 && machine_type <= 3 ? machine_type : MACHINE_TYPE_XLXE]);
+	if (machine_ram_kb == 320)
+		fputs("RAM_SIZE=320 (RAMBO)\n", f);
+	else if (machine_ram_kb == 321)
+		fputs("RAM_SIZE=320 (COMPY SHOP)\n", f);
+	else
+		fprintf(f, "RAM_SIZE=%d\n", machine_ram_kb);
+	fprintf(f, "DEFAULT_TV_MODE=%s\n", machine_tv_mode == TV_MODE_PAL ? "PAL" : "NTSC");
+	for (const FlagKey &flag : FLAG_KEYS)
+		if (flag.written)
+			fprintf(f, "%s=%d\n", flag.key, *flag.value);
+
+	bool ok = fflush(f) == 0 && ferror(f) == 0 && fsync(fileno(f)) == 0;
+	ok = fclose(f) == 0 && ok;
+	if (ok && rename(temp_name.c_str(), config_file_name) != 0)
+		ok = false;
+	if (!ok) {
+		int saved = errno;
+		unlink(temp_name.c_str());
+		errno = saved;
+		perror(config_file_name);
+		log_print("Cannot write to config file: %s", config_file_name);
+		return 0;
+	}
+	return 1;
+}

@@ -1,0 +1,74 @@
+// Machine control: start-up, the emulated frame, cold and warm start, the exit,
+// the OS patches and the ROM images with the built-in replacement OS.
+#pragma once
+
+enum {
+	MACHINE_TYPE_OSA = 0,
+	MACHINE_TYPE_OSB = 1,
+	MACHINE_TYPE_XLXE = 2,
+	MACHINE_TYPE_5200 = 3,
+};
+
+// lines per frame, used directly as such
+enum {
+	TV_MODE_NTSC = 262,
+	TV_MODE_PAL = 312,
+};
+
+// special values of input_key_code
+enum {
+	MACHINE_KEY_NONE = -1,
+	MACHINE_KEY_WARMSTART = -2,
+	MACHINE_KEY_COLDSTART = -3,
+	MACHINE_KEY_EXIT = -4,
+	MACHINE_KEY_BREAK = -5,
+	MACHINE_KEY_UI = -7,
+	MACHINE_KEY_SCREENSHOT = -8,
+	MACHINE_KEY_SCREENSHOT_INTERLACED = -9,
+};
+
+// Machine configuration (set by the configuration file, the command line and the menus)
+extern int machine_type;
+extern int machine_ram_kb;            // 320 is RAMBO, 321 COMPY SHOP
+extern int machine_tv_mode;
+extern int machine_disable_basic;
+extern int machine_refresh_ratio;     // SCREEN_REFRESH_RATIO
+
+// Frame bookkeeping
+extern int machine_refresh_counter;
+extern int machine_frame_drawn;
+extern int machine_frame_count;
+extern int machine_accurate_skipped;
+
+// ROM images
+extern int machine_have_basic;
+extern const unsigned char machine_builtin_os[8192];
+
+// The front end's part in start-up, the frame and the exit. The core has no SDL:
+// the program installs its own operations here; tests and benchmarks keep the
+// defaults, which do nothing (and whose exit never enters a monitor).
+struct MachineFrontend {
+	void (*start)(void);                          // state, settings, media layer, the "default" game's files
+	void (*init_display)(int *argc, char **argv);  // runs in its place among the unit initialisers
+	int (*exit)(int run_monitor);                  // 1: the emulation goes on
+	void (*pause_sound)(void);
+	void (*resume_sound)(void);
+	void (*frame_hook)(void);
+};
+extern MachineFrontend machine_frontend;
+
+int machine_initialise(int *argc, char **argv);
+int machine_setup(void);
+void machine_find_roms(const char *directory, int only_unset);
+// The ROM names searched for, per path in the order OS/A, OS/B, XL/XE, 5200, BASIC.
+extern const char *const *const ROM_CANDIDATE_NAMES[5];
+
+void machine_run_frame(void);
+void machine_cold_start(void);
+void machine_warm_start(void);
+int machine_exit(int run_monitor);
+void machine_patch_os(void);
+void machine_reapply_patches(void);
+
+int machine_read_rom_file(const char *path, unsigned char *buffer, int size);
+int machine_load_roms(void);

@@ -1,0 +1,242 @@
+#include "core/util.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/machine.h"
+
+int util_char_equal_nocase(char a, char b)
+{
+	if (a == b)
+		return 1;
+	if ((a ^ b) != 0x20)
+		return 0;
+	char upper = a & ~0x20;
+	return upper >= 'A' && upper <= 'Z';
+}
+
+void util_str_upper(char *s)
+{
+	for (; *s; s++)
+		if (*s >= 'a' && *s <= 'z')
+			*s -= 0x20;
+}
+
+void util_str_lower(char *s)
+{
+	for (; *s; s++)
+		if (*s >= 'A' && *s <= 'Z')
+			*s += 0x20;
+}
+
+static int parse_digits(const char *s, int base)
+{
+	if (*s == '\0')
+		return -1;
+	int64_t value = 0;
+	for (; *s; s++) {
+		int digit;
+		if (*s >= '0' && *s <= '9')
+			digit = *s - '0';
+		else if (base == 16 && *s >= 'a' && *s <= 'f')
+			digit = *s - 'a' + 10;
+		else if (base == 16 && *s >= 'A' && *s <= 'F')
+			digit = *s - 'A' + 10;
+		else
+			return -1;
+		value = value * base + digit;
+		if (value > INT32_MAX)
+			return -1;
+	}
+	return (int)value;
+}
+
+int util_parse_dec(const char *s)
+{
+	return parse_digits(s, 10);
+}
+
+int util_parse_hex(const char *s)
+{
+	return parse_digits(s, 16);
+}
+
+int util_parse_bool(const char *s)
+{
+	if (strcmp(s, "0") == 0)
+		return 0;
+	if (strcmp(s, "1") == 0)
+		return 1;
+	return -1;
+}
+
+FILE *util_open_temp_file(char *name, const char *mode)
+{
+	strcpy(name, UTIL_TEMP_TEMPLATE);
+	int fd = mkstemp(name);
+	if (fd < 0)
+		return nullptr;
+	FILE *f = fdopen(fd, mode);
+	if (f == nullptr) {
+		// a name nobody holds open any more is of no use to the caller
+		close(fd);
+		unlink(name);
+	}
+	return f;
+}
+
+long util_file_length(FILE *f)
+{
+	fseek(f, 0, SEEK_END);
+	return ftell(f);
+}
+
+int util_is_directory(const char *path)
+{
+	struct stat st;
+	if (stat(path, &st) != 0)
+		return 0;
+	return S_ISDIR(st.st_mode) ? 1 : 0;
+}
+
+int util_file_exists(const char *path)
+{
+	FILE *f = fopen(path, "rb");
+	if (f == nullptr)
+		return 0;
+	fclose(f);
+	return 1;
+}
+
+void util_chomp(char *s)
+{
+	size_t n = strlen(s);
+	if (n >= 2 && s[n - 2] == '\r' && s[n - 1] == '\n')
+		s[n - 2] = '\0';
+	else if (n >= 1 && (s[n - 1] == '\n' || s[n - 1] == '\r'))
+		s[n - 1] = '\0';
+}
+
+void util_join_path(char *out, const char *dir, const char *name, size_t out_size)
+{
+	size_t dir_len = strlen(dir);
+	bool separate = dir_len > 0 && name[0] != '/' && dir[dir_len - 1] != '/';
+	size_t limit = out_size < UTIL_PATH_MAX - 1 ? out_size : UTIL_PATH_MAX - 1;
+	snprintf(out, limit, separate ? "%s/%s" : "%s%s", dir, name);
+}
+
+char *util_copy_to_end(char *dst, const char *src)
+{
+	size_t n = strlen(src);
+	memcpy(dst, src, n + 1);
+	return dst + n;
+}
+
+void util_split_path(const char *path, char *dir, char *file, size_t dir_size, size_t file_size)
+{
+	size_t len = strlen(path);
+	long sep = -1;
+	for (long i = (long)len - 2; i >= 0; i--)
+		if (path[i] == '/') {
+			sep = i;
+			break;
+		}
+	if (sep < 0) {
+		if (dir != nullptr)
+			util_strlcpy(dir, "", dir_size);
+		if (file != nullptr)
+			util_strlcpy(file, path, file_size);
+		return;
+	}
+	if (dir != nullptr) {
+		size_t keep = (size_t)sep;
+		if (sep == 0 || (sep == 2 && path[1] == ':'))
+			keep++;
+		if (keep >= dir_size)
+			keep = dir_size - 1;
+		memcpy(dir, path, keep);
+		dir[keep] = '\0';
+	}
+	if (file != nullptr)
+		util_strlcpy(file, path + sep + 1, file_size);
+}
+
+[[noreturn]] static void out_of_memory(void)
+{
+	machine_exit(0);
+	puts("Fatal error: out of memory");
+	exit(1);
+}
+
+void *util_realloc(void *p, size_t n)
+{
+	void *q = realloc(p, n);
+	if (q == nullptr && n != 0)
+		out_of_memory();
+	return q;
+}
+
+void *util_malloc(size_t n)
+{
+	void *p = malloc(n);
+	if (p == nullptr)
+		out_of_memory();
+	memset(p, 0, n);
+	return p;
+}
+
+char *util_strdup(const char *s)
+{
+	size_t n = strlen(s) + 1;
+	char *p = (char *)util_malloc(n);
+	memcpy(p, s, n);
+	return p;
+}
+
+void util_trim(char *s)
+{
+	auto blank = [](char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; };
+	char *start = s;
+	while (*start && blank(*start))
+		start++;
+	if (*start == '\0') {
+		*s = '\0';
+		return;
+	}
+	char *end = start + strlen(start);
+	while (end > start && blank(end[-1]))
+		end--;
+	size_t n = (size_t)(end - start);
+	memmove(s, start, n);
+	s[n] = '\0';
+}
+
+char *util_strlcpy(char *dst, const char *src, size_t n)
+{
+	strncpy(dst, src, n);
+	dst[n - 1] = '\0';
+	return dst;
+}
+
+void util_scan_options(int *argc, char **argv, UtilOptionHandler handler)
+{
+	int kept = 1;
+	for (int i = 1; i < *argc;) {
+		const char *value = i + 1 < *argc ? argv[i + 1] : nullptr;
+		int taken = handler(argv[i], value);
+		if (taken == 2 && value == nullptr)
+			taken = 1;
+		if (taken <= 0) {
+			argv[kept++] = argv[i];
+			taken = 1;
+		}
+		i += taken;
+	}
+	if (*argc > 0) {
+		argv[kept] = nullptr;
+		*argc = kept;
+	}
+}

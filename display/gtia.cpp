@@ -1,0 +1,12 @@
+#include "display/gtia.h"
+
+uint8_t gtia_consol_table[3] = {0x0F, 0x0F, 0x0F};
+int gtia_consol_countdown;
+
+void gtia_init(int *, char **)
+{
+}
+
+void gtia_frame(void)
+{
+}

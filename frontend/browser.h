@@ -1,0 +1,2 @@
+// The file browser. Not built yet.
+#pragma once

@@ -1,0 +1,2 @@
+// The cheat screen and the cheat list. Not built yet.
+#pragma once

@@ -1,0 +1,2 @@
+// The full-screen text editor. Not built yet.
+#pragma once

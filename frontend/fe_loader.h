@@ -1,0 +1,2 @@
+// Game loading and hot keys. Not built yet.
+#pragma once

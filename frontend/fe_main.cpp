@@ -1,0 +1,100 @@
+#include "frontend/fe_main.h"
+
+#include <SDL.h>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/log.h"
+#include "core/machine.h"
+#include "io/input.h"
+#include "frontend/draw.h"
+#include "frontend/fe_display.h"
+#include "frontend/fe_game.h"
+#include "frontend/fe_sound.h"
+#include "frontend/joycfg.h"
+#include "frontend/keymap.h"
+#include "frontend/soc.h"
+#include "textui/monitor.h"
+
+namespace {
+
+bool file_present(const char *path)
+{
+	struct stat st;
+	return stat(path, &st) == 0;
+}
+
+} // namespace
+
+void fe_start(void)
+{
+	memset(&fe_state, 0, sizeof fe_state);
+	if (getcwd(fe_state.base_dir, sizeof fe_state.base_dir) == nullptr)
+		strcpy(fe_state.base_dir, ".");
+
+	// the record was just cleared, so the applied clock (0) differs and 336 is set
+	fe_default_settings();
+	joycfg_reset();
+	keymap_reset_defaults();
+	fe_init_video();
+	fe_set_current_game("");
+
+	char path[256];
+	if (fe_game_file_path(path, "set", "set"))
+		fe_read_settings(path);
+	if (fe_game_file_path(path, "kbd", "kbd") && file_present(path))
+		keymap_read_file(path);
+	if (fe_game_file_path(path, "joy", "joy") && file_present(path))
+		joycfg_read_file(path);
+	if (fe_game_file_path(path, "cht", "cht"))
+		cheat_read_file(path);
+
+	fe_apply_cpu_clock(fe_state.cpu_clock);
+}
+
+void fe_install_frontend(void)
+{
+	machine_frontend.start = fe_start;
+	machine_frontend.init_display = fe_init_display;
+	machine_frontend.exit = fe_exit;
+	machine_frontend.pause_sound = fe_pause_sound;
+	machine_frontend.resume_sound = fe_resume_sound;
+	machine_frontend.frame_hook = fe_frame_hook;
+}
+
+int fe_main_loop(int argc, char **argv)
+{
+	if (!machine_initialise(&argc, argv))
+		return 3;
+	for (;;) {
+		input_key_code = keymap_poll();
+		machine_run_frame();
+		if (machine_frame_drawn)
+			fe_display_frame();
+	}
+}
+
+int fe_exit(int run_monitor)
+{
+	if (run_monitor) {
+		if (fe_state.snd_enable)
+			SDL_PauseAudio(1);
+		int go_on = monitor_run();
+		if (fe_state.snd_enable)
+			SDL_PauseAudio(0);
+		if (go_on)
+			return 1;
+	}
+	SDL_Quit();
+	log_flush();
+	return 0;
+}
+
+void fe_at_exit(void)
+{
+	fclose(stdout);
+	fclose(stderr);
+	soc_restore();
+}

@@ -1,0 +1,2 @@
+// The help screen and zip member access. Not built yet.
+#pragma once

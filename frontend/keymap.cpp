@@ -1,0 +1,20 @@
+#include "frontend/keymap.h"
+
+#include "core/machine.h"
+#include "frontend/pad.h"
+
+void keymap_reset_defaults(void)
+{
+}
+
+int keymap_read_file(const char *)
+{
+	return 1;
+}
+
+int keymap_poll(void)
+{
+	PadState pad;
+	pad_read(&pad);
+	return (pad.buttons & PAD_SELECT) ? MACHINE_KEY_EXIT : MACHINE_KEY_NONE;
+}

@@ -1,0 +1,2 @@
+// The front end's menus. Not built yet.
+#pragma once

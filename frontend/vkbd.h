@@ -1,0 +1,2 @@
+// The virtual keyboard and its skins. Not built yet.
+#pragma once

@@ -1,0 +1,2 @@
+// Zip archive members. Not built yet.
+#pragma once

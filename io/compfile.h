@@ -1,0 +1,2 @@
+// Compressed disk images (gzip and DCM). Not built yet.
+#pragma once

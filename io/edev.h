@@ -1,0 +1,2 @@
+// The E: text injection that starts BASIC programs. Not built yet.
+#pragma once

@@ -1,0 +1,16 @@
+#include "io/pokey.h"
+
+int pokey_new_enabled = 0;
+int pokey_stereo = 0;
+
+void pokey_init(int *, char **)
+{
+}
+
+void pokey_run_scanline(void)
+{
+}
+
+void pokey_run_frame(void)
+{
+}

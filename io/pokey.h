@@ -1,0 +1,10 @@
+// POKEY: keyboard, timers, interrupts, serial port and random numbers.
+// Not built yet: the settings and the per-line and per-frame entry points.
+#pragma once
+
+extern int pokey_new_enabled;
+extern int pokey_stereo;
+
+void pokey_init(int *argc, char **argv);
+void pokey_run_scanline(void);
+void pokey_run_frame(void);

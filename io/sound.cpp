@@ -1,0 +1,3 @@
+#include "io/sound.h"
+
+int sound_speaker_enabled = 1;

@@ -1,0 +1,4 @@
+// Sound synthesis. Not built yet: the speaker setting only.
+#pragma once
+
+extern int sound_speaker_enabled;

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/util.h"
+
+namespace {
+
+TEST(Util, ParsersTable)
+{
+	struct Case {
+		const char *text;
+		int dec, hex, boolean;
+	};
+	const Case cases[] = {
+		{"", -1, -1, -1},        {"12a", -1, 0x12a, -1},  {"-1", -1, -1, -1},
+		{"007", 7, 7, 1 - 2},    {"ff", -1, 255, -1},     {"FF", -1, 255, -1},
+		{"0x10", -1, -1, -1},    {"0", 0, 0, 0},          {"1", 1, 1, 1},
+		{"yes", -1, -1, -1},     {"10", 10, 16, -1},      {" 1", -1, -1, -1},
+		{"2147483647", 2147483647, -1, -1},
+		{"2147483648", -1, -1, -1},  // overflow is an error, not a wrapped value
+		{"99999999999", -1, -1, -1}, {"7fffffff", -1, 0x7fffffff, -1},
+		{"80000000", 80000000, -1, -1},
+	};
+	for (const Case &c : cases) {
+		EXPECT_EQ(util_parse_dec(c.text), c.dec) << '"' << c.text << '"';
+		EXPECT_EQ(util_parse_hex(c.text), c.hex) << '"' << c.text << '"';
+		EXPECT_EQ(util_parse_bool(c.text), c.boolean) << '"' << c.text << '"';
+	}
+}
+
+TEST(Util, JoinPath)
+{
+	struct Case {
+		const char *dir, *name, *expect;
+	} cases[] = {
+		{"", "a.rom", "a.rom"},      {"dir", "a.rom", "dir/a.rom"}, {"dir/", "a.rom", "dir/a.rom"},
+		{"dir", "/a.rom", "dir/a.rom"}, {"/", "x", "/x"},
+	};
+	char out[UTIL_PATH_MAX];
+	for (const Case &c : cases) {
+		util_join_path(out, c.dir, c.name);
+		EXPECT_STREQ(out, c.expect);
+	}
+	// a small buffer and an over-long result are cut, never overrun
+	char small[8];
+	util_join_path(small, "directory", "name", sizeof small);
+	EXPECT_STREQ(small, "directo");
+	std::string long_dir(5000, 'd');
+	util_join_path(out, long_dir.c_str(), "name");
+	EXPECT_EQ(strlen(out), 4094u);
+}
+
+TEST(Util, SplitPath)
+{
+	struct Case {
+		const char *path, *dir, *file;
+	} cases[] = {
+		{"/os.rom", "/", "os.rom"}, {"X:/os.rom", "X:/", "os.rom"}, {"dir/sub/", "dir", "sub/"},
+		{"os.rom", "", "os.rom"},   {"a", "", "a"},                 {"", "", ""},
+		{"/usr/share/k/5200.rom", "/usr/share/k", "5200.rom"},
+	};
+	char dir[UTIL_PATH_MAX], file[UTIL_PATH_MAX];
+	for (const Case &c : cases) {
+		util_split_path(c.path, dir, file);
+		EXPECT_STREQ(dir, c.dir) << c.path;
+		EXPECT_STREQ(file, c.file) << c.path;
+	}
+	char small_dir[4], small_file[4];
+	util_split_path("longdir/longfile", small_dir, small_file, sizeof small_dir, sizeof small_file);
+	EXPECT_STREQ(small_dir, "lon");
+	EXPECT_STREQ(small_file, "lon");
+	util_split_path("a/b", nullptr, file);
+	EXPECT_STREQ(file, "b");
+}
+
+TEST(Util, TextHelpers)
+{
+	struct Case {
+		const char *in, *chomped, *trimmed;
+	} cases[] = {
+		{"a\r\n", "a", "a"}, {"a\n\r", "a\n", "a"}, {"", "", ""}, {" \t x y \r\n", " \t x y ", "x y"},
+		{"\n", "", ""},
+	};
+	for (const Case &c : cases) {
+		char buf[32];
+		strcpy(buf, c.in);
+		util_chomp(buf);
+		EXPECT_STREQ(buf, c.chomped);
+		strcpy(buf, c.in);
+		util_trim(buf);
+		EXPECT_STREQ(buf, c.trimmed);
+	}
+	EXPECT_EQ(util_char_equal_nocase('a', 'A'), 1);
+	EXPECT_EQ(util_char_equal_nocase('z', 'Z'), 1);
+	EXPECT_EQ(util_char_equal_nocase('[', '{'), 0);
+	EXPECT_EQ(util_char_equal_nocase('@', '`'), 0);
+	char s[] = "abz[{";
+	util_str_upper(s);
+	EXPECT_STREQ(s, "ABZ[{");
+	char d[4];
+	util_strlcpy(d, "abcdef", sizeof d);
+	EXPECT_STREQ(d, "abc");
+}
+
+TEST(Util, TempFileAndFiles)
+{
+	char name[16];
+	FILE *f = util_open_temp_file(name, "w+b");
+	ASSERT_NE(f, nullptr);
+	EXPECT_EQ(strncmp(name, "a8", 2), 0);
+	EXPECT_EQ(strlen(name), 8u);
+	fwrite("12345", 1, 5, f);
+	EXPECT_EQ(util_file_length(f), 5);
+	fclose(f);
+	EXPECT_EQ(util_file_exists(name), 1);
+	EXPECT_EQ(util_is_directory(name), 0);
+	EXPECT_EQ(util_is_directory("."), 1);
+	remove(name);
+	EXPECT_EQ(util_file_exists(name), 0);
+	EXPECT_EQ(util_is_directory("/nonexistent/dir"), 0);
+}
+
+TEST(Util, ScanOptionsClosesTheGap)
+{
+	static int seen_value;
+	auto handler = [](const char *option, const char *value) -> int {
+		if (strcmp(option, "-v") == 0) {
+			seen_value = value ? atoi(value) : -100;
+			return 2;
+		}
+		return strcmp(option, "-f") == 0 ? 1 : 0;
+	};
+	char a0[] = "prog", a1[] = "x", a2[] = "-v", a3[] = "7", a4[] = "-f", a5[] = "y", a6[] = "-v";
+	char *argv[] = {a0, a1, a2, a3, a4, a5, a6, nullptr};
+	int argc = 7;
+	util_scan_options(&argc, argv, handler);
+	ASSERT_EQ(argc, 3);
+	EXPECT_STREQ(argv[1], "x");
+	EXPECT_STREQ(argv[2], "y");
+	EXPECT_EQ(argv[3], nullptr);
+	// "-v" last: the handler sees no value and nothing past argv is read
+	EXPECT_EQ(seen_value, -100);
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+#include "tests/support/machine_fixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace fixture {
+
+std::string testdata_dir()
+{
+	const char *env = getenv("KORBELIN_TESTDATA");
+	return env != nullptr && env[0] != '\0' ? env : KORBELIN_TESTDATA_DEFAULT;
+}
+
+std::string testdata_path(const std::string &relative)
+{
+	std::string path = testdata_dir() + "/" + relative;
+	if (FILE *f = fopen(path.c_str(), "rb"))
+		fclose(f);
+	else {
+		fprintf(stderr, "missing test data: %s\n", path.c_str());
+		abort();
+	}
+	return path;
+}
+
+std::string asm_path(const std::string &name)
+{
+	return std::string(KORBELIN_ASM_DIR) + "/" + name + ".bin";
+}
+
+std::vector<unsigned char> read_file(const std::string &path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace fixture
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "core/log.h"
+
+namespace fixture {
+
+TempDir::TempDir()
+{
+	std::string tmpl = (std::filesystem::temp_directory_path() / "korbelin-XXXXXX").string();
+	if (mkdtemp(tmpl.data()) == nullptr)
+		abort();
+	path_ = tmpl;
+}
+
+TempDir::~TempDir()
+{
+	std::error_code ec;
+	std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempDir::write(const std::string &name, const std::string &bytes) const
+{
+	std::filesystem::path p = std::filesystem::path(path_) / name;
+	std::filesystem::create_directories(p.parent_path());
+	std::ofstream out(p, std::ios::binary);
+	out.write(bytes.data(), (std::streamsize)bytes.size());
+	return p.string();
+}
+
+std::string TempDir::write(const std::string &name, size_t size, unsigned char fill) const
+{
+	return write(name, std::string(size, (char)fill));
+}
+
+ChangeDir::ChangeDir(const std::string &dir)
+{
+	old_ = std::filesystem::current_path().string();
+	std::filesystem::current_path(dir);
+}
+
+ChangeDir::~ChangeDir()
+{
+	std::filesystem::current_path(old_);
+}
+
+SetEnv::SetEnv(const char *name, const char *value) : name_(name)
+{
+	const char *old = getenv(name);
+	had_ = old != nullptr;
+	if (had_)
+		old_ = old;
+	if (value != nullptr)
+		setenv(name, value, 1);
+	else
+		unsetenv(name);
+}
+
+SetEnv::~SetEnv()
+{
+	if (had_)
+		setenv(name_.c_str(), old_.c_str(), 1);
+	else
+		unsetenv(name_.c_str());
+}
+
+static std::vector<std::string> captured_lines;
+
+static void capture_line(const char *line)
+{
+	captured_lines.emplace_back(line);
+}
+
+LogCapture::LogCapture()
+{
+	captured_lines.clear();
+	log_sink = capture_line;
+}
+
+LogCapture::~LogCapture()
+{
+	log_sink = nullptr;
+}
+
+const std::vector<std::string> &LogCapture::lines() const
+{
+	return captured_lines;
+}
+
+bool LogCapture::contains(const std::string &text) const
+{
+	for (const std::string &line : captured_lines)
+		if (line.find(text) != std::string::npos)
+			return true;
+	return false;
+}
+
+void LogCapture::clear()
+{
+	captured_lines.clear();
+}
+
+} // namespace fixture
+
+#include <cstring>
+
+#include "core/config.h"
+#include "core/machine.h"
+#include "io/devices.h"
+#include "io/hdev.h"
+#include "io/pdev.h"
+#include "io/pokey.h"
+#include "io/sio.h"
+#include "io/sound.h"
+
+namespace fixture {
+
+void reset_settings()
+{
+	for (char *p : config_rom_paths)
+		strcpy(p, "\n");
+	memset(config_atari_files_dirs, 0, sizeof config_atari_files_dirs);
+	memset(config_saved_files_dirs, 0, sizeof config_saved_files_dirs);
+	config_atari_files_dir_count = config_saved_files_dir_count = 0;
+	memset(hdev_dirs, 0, sizeof hdev_dirs);
+	hdev_read_only = 1;
+	hdev_patch_enabled = 1;
+	pdev_set_print_command("lpr %s");
+	pdev_patch_enabled = 1;
+	devices_r_patch_enabled = 0;
+	machine_refresh_ratio = 1;
+	machine_type = MACHINE_TYPE_XLXE;
+	machine_ram_kb = 64;
+	machine_tv_mode = TV_MODE_NTSC;
+	machine_disable_basic = 1;
+	sio_patch_enabled = 1;
+	pokey_new_enabled = 0;
+	pokey_stereo = 0;
+	sound_speaker_enabled = 1;
+}
+
+} // namespace fixture

@@ -1,0 +1,77 @@
+// The headless machine: every test and benchmark starts the emulator through this.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace fixture {
+
+// Test data directory: $KORBELIN_TESTDATA, else the project's ../shared/testdata.
+std::string testdata_dir();
+// Path of a file below the test data directory; fails the test when it is missing.
+std::string testdata_path(const std::string &relative);
+// Path of an assembled 6502 program from tests/asm.
+std::string asm_path(const std::string &name);
+std::vector<unsigned char> read_file(const std::string &path);
+
+} // namespace fixture
+
+namespace fixture {
+
+// A fresh directory removed with everything in it at the end of the scope.
+class TempDir {
+public:
+	TempDir();
+	~TempDir();
+	TempDir(const TempDir &) = delete;
+	TempDir &operator=(const TempDir &) = delete;
+	const std::string &path() const { return path_; }
+	std::string file(const std::string &name) const { return path_ + "/" + name; }
+	// write bytes (creating parent folders) and return the full path
+	std::string write(const std::string &name, const std::string &bytes) const;
+	std::string write(const std::string &name, size_t size, unsigned char fill) const;
+
+private:
+	std::string path_;
+};
+
+// Work in another directory for the scope, then return.
+class ChangeDir {
+public:
+	explicit ChangeDir(const std::string &dir);
+	~ChangeDir();
+
+private:
+	std::string old_;
+};
+
+// Set (or unset, with null) an environment variable for the scope.
+class SetEnv {
+public:
+	SetEnv(const char *name, const char *value);
+	~SetEnv();
+
+private:
+	std::string name_;
+	std::string old_;
+	bool had_;
+};
+
+// Collect what the core logs for the scope.
+class LogCapture {
+public:
+	LogCapture();
+	~LogCapture();
+	const std::vector<std::string> &lines() const;
+	bool contains(const std::string &text) const;
+	void clear();
+};
+
+} // namespace fixture
+
+namespace fixture {
+
+// Every setting of the configuration file back to its built-in default.
+void reset_settings();
+
+} // namespace fixture

@@ -1,0 +1,6 @@
+#include "textui/monitor.h"
+
+int monitor_run(void)
+{
+	return 0;
+}

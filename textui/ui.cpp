@@ -1,0 +1,5 @@
+#include "textui/ui.h"
+
+void ui_run(void)
+{
+}
