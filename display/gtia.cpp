@@ -10,3 +10,12 @@ void gtia_init(int *, char **)
 void gtia_frame(void)
 {
 }
+
+uint8_t gtia_read_register(uint16_t)
+{
+	return 0x0F;
+}
+
+void gtia_write_register(uint16_t, uint8_t)
+{
+}

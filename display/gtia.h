@@ -1,5 +1,5 @@
 // GTIA: colours, players and missiles, collisions, console keys and triggers.
-// Not built yet: the console keys held after a cold start.
+// Not built yet: the console keys held after a cold start and the register entry points.
 #pragma once
 
 #include <cstdint>
@@ -9,3 +9,5 @@ extern int gtia_consol_countdown;
 
 void gtia_init(int *argc, char **argv);
 void gtia_frame(void);
+uint8_t gtia_read_register(uint16_t address);
+void gtia_write_register(uint16_t address, uint8_t value);

@@ -1,5 +1,5 @@
 // The PIA: joystick ports, PORTB banking and the peripheral control lines.
-// Not built yet: PORTB and reset only.
+// Not built yet: PORTB, reset and the register entry points.
 #pragma once
 
 #include <cstdint>
@@ -8,3 +8,5 @@ extern uint8_t pia_portb;
 
 void pia_init(int *argc, char **argv);
 void pia_reset(void);
+uint8_t pia_read_register(uint16_t address);
+void pia_write_register(uint16_t address, uint8_t value);

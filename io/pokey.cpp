@@ -14,3 +14,12 @@ void pokey_run_scanline(void)
 void pokey_run_frame(void)
 {
 }
+
+uint8_t pokey_read_register(uint16_t)
+{
+	return 0xFF;
+}
+
+void pokey_write_register(uint16_t, uint8_t)
+{
+}
