@@ -2,6 +2,8 @@
 // Not built yet: the settings and the per-line and per-frame entry points.
 #pragma once
 
+#include <cstdint>
+
 extern int pokey_new_enabled;
 extern int pokey_stereo;
 
