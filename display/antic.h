@@ -3,6 +3,7 @@
 // between processor time and beam time, and the lazy line drawing into screen_buffer.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #define ANTIC_NO_LINE (-999)
@@ -13,14 +14,20 @@
 #define ANTIC_DRAW_RIGHT 180
 
 // --- the beam shared with the processor ---
-extern int antic_xpos;            // processor cycle within the scan line
-extern int antic_xpos_limit;      // where the current slice of processor time ends
-extern int antic_ypos;            // scan line
-extern int antic_drawn_x;         // ANTIC_NO_LINE outside a drawn line, else drawn up to here
-extern const int *antic_cpu2antic_map;  // current pair: processor cycle -> ANTIC cycle
-extern const int *antic_antic2cpu_map;  // ANTIC cycle -> usable cycles before it
-extern int antic_wsync_halt;      // the processor waits for the WSYNC point
-extern int antic_wsync_delayed;   // ... one cycle later
+// cpu_run keeps antic_xpos in a local and stores it before every hardware access, so
+// the chips see the end of the current instruction; a WSYNC or DMACTL write may move
+// antic_xpos and antic_xpos_limit.
+extern int antic_xpos;                   // processor cycle within the scan line
+extern int antic_xpos_limit;             // where the current slice of processor time ends
+extern int antic_ypos;                   // scan line
+extern int antic_drawn_x;                // ANTIC_NO_LINE outside a drawn line, else drawn up to here
+extern const int *antic_cpu2antic_map;   // current line: processor cycle -> ANTIC cycle (123 entries)
+extern const int *antic_antic2cpu_map;   // current line: ANTIC cycle -> processor cycles before it
+extern int antic_wsync_halt;             // the processor waits for the WSYNC point
+extern int antic_wsync_delayed;          // that point is one cycle later
+// A copy of antic_xpos for the audio thread, stored by the processor at the end of
+// every slice and at every hardware access; the main thread alone writes it.
+extern std::atomic<int> antic_xpos_published;
 extern int32_t antic_cycle_total; // +114 per line: the time base of sound
 
 // --- write registers ---
