@@ -110,6 +110,7 @@ static void set_hscrol_geometry(void)
 		}
 		antic_shown_x[5] = h;
 		antic_shown_offset[5] = 0;
+		antic_shown_bytes[5] = 12;  // all that is fetched: the window is covered for every h
 	} else {
 		antic_shown_bytes[5] = antic_shown_bytes[2];
 		antic_shown_bytes[4] = antic_shown_bytes[1];

@@ -271,6 +271,13 @@ void antic_draw_line_part(int from, int to)
 		int bw = byte_width(c);
 		int sx = antic_shown_x[c];
 		int nb = antic_shown_bytes[c];
+		int offset = antic_shown_offset[c];
+		if (offset < 0) {
+			// nothing was fetched before the first byte: background there
+			sx -= offset * bw;
+			nb += offset;
+			offset = 0;
+		}
 		save_from = from;
 		// left border cells that meet the piece
 		int c0 = 0, c1 = 0;
@@ -317,7 +324,7 @@ void antic_draw_line_part(int from, int to)
 		memcpy(saved, row + save_from, (size_t)(from - save_from) * 2);
 		if (count > 0) {
 			int x = sx + first * bw;
-			antic_line_drawer(count, antic_line_data + 4 + antic_shown_offset[c] + first, row + x, gtia_pm_line + x);
+			antic_line_drawer(count, antic_line_data + 4 + offset + first, row + x, gtia_pm_line + x);
 		} else {
 			antic_line_drawer(0, antic_line_data + 4, row + ANTIC_DRAW_LEFT, gtia_pm_line + ANTIC_DRAW_LEFT);
 		}

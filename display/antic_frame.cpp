@@ -11,6 +11,7 @@
 #include "display/screen.h"
 #include "io/input.h"
 #include "io/pokey.h"
+#include "textui/monitor.h"
 
 uint8_t *antic_out_row;
 int antic_blink_phase[2];
@@ -320,6 +321,13 @@ static void display_line(int draw, bool &scroll_active, bool &list_active)
 			gtia11_merge();
 		prior_above = prior_line;
 		prior_above_valid = true;
+		// the monitor's marked line blinks every other frame
+		if (monitor_break_line - 1000 == antic_ypos - 1) {
+			int &phase = antic_blink_phase[playfield ? 0 : 1];
+			if (phase == 1)
+				memset(antic_out_row + 2 * ANTIC_DRAW_LEFT, 0x0F, 2 * (ANTIC_DRAW_RIGHT - ANTIC_DRAW_LEFT));
+			phase = phase == 0 ? 1 : 0;
+		}
 		antic_out_row += SCREEN_WIDTH;
 		if (playfield || list_active)
 			antic_mode_line = (antic_mode_line + 1) & 0x0F;
