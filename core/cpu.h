@@ -13,3 +13,7 @@ void cpu_nmi(void);
 void cpu_reset(void);
 void cpu_pack_status(void);
 void cpu_unpack_status(void);
+
+// The processor's section of a state file; the memory section sits inside it.
+void cpu_save_state(int with_roms);
+void cpu_load_state(int with_roms);

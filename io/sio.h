@@ -7,3 +7,6 @@ extern int sio_patch_enabled;
 void sio_init(int *argc, char **argv);
 void sio_exit(void);
 void sio_handle_siov(void);
+
+void sio_set_tape_motor(int on);          // PACTL bit 3 became 0 (1) or 1 (0)
+void sio_set_command_line(int asserted);  // PBCTL bit 3 became 0 (1) or 1 (0)
