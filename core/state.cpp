@@ -221,8 +221,14 @@ bool read_file(const char *path, const char *gz_mode)
 			state_report_error();
 			break;
 		}
-		if (n == 0)
+		if (n == 0) {
+			// a stream that ends early reads as an end with Z_BUF_ERROR left behind
+			int errnum = Z_OK;
+			gzerror(open_file, &errnum);
+			if (errnum != Z_OK)
+				state_report_error();
 			break;
+		}
 		file_content.size += (size_t)n;
 		if (file_content.size > MAX_CONTENT)
 			fail("State file %s is too large.", path);

@@ -227,6 +227,7 @@ void start_machine(int type, int ram_kb, int tv_mode)
 		pokey_init(&argc, argv);
 		units_ready = true;
 	}
+	pia_init(nullptr, nullptr);  // power-on values for every machine
 	machine_setup();
 	input_key_code = MACHINE_KEY_NONE;
 }
@@ -239,7 +240,7 @@ void run_frames(int n)
 	}
 }
 
-void load_program(const std::string &name, uint16_t address)
+void load_program(const std::string &name, uint16_t address, uint16_t start)
 {
 	std::vector<unsigned char> code = read_file(asm_path(name));
 	if (code.empty() || address + code.size() > 65536) {
@@ -247,7 +248,7 @@ void load_program(const std::string &name, uint16_t address)
 		abort();
 	}
 	memcpy(&mem_ram[address], code.data(), code.size());
-	cpu_reg_pc = address;
+	cpu_reg_pc = start;
 }
 
 bool cpu_executes()
@@ -344,10 +345,12 @@ std::string compare(const MachineSnapshot &e, const MachineSnapshot &a)
 	compare_value(out, "ANTIC view", e.antic_view, a.antic_view);
 	compare_bytes(out, "mem_ram", e.ram, a.ram);
 	compare_bytes(out, "mem_attrib", e.attrib, a.attrib);
-	compare_bytes(out, "mem_under_os", e.under_os, a.under_os);
-	compare_bytes(out, "mem_under_basic", e.under_basic, a.under_basic);
 	compare_bytes(out, "mem_os_rom", e.os_rom, a.os_rom);
-	compare_bytes(out, "mem_basic_rom", e.basic_rom, a.basic_rom);
+	if (e.type == MACHINE_TYPE_XLXE) {  // only the XL/XE's state holds these
+		compare_bytes(out, "mem_under_os", e.under_os, a.under_os);
+		compare_bytes(out, "mem_under_basic", e.under_basic, a.under_basic);
+		compare_bytes(out, "mem_basic_rom", e.basic_rom, a.basic_rom);
+	}
 	compare_bytes(out, "mem_ext_ram", e.ext_ram, a.ext_ram);
 	return out.str();
 }

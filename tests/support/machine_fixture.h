@@ -85,8 +85,9 @@ namespace fixture {
 // gets the built-in OS). The unit initialisers run once per process.
 void start_machine(int type, int ram_kb, int tv_mode = 262);
 void run_frames(int n);
-// Copy an assembled program from tests/asm to its load address and point the processor at it.
-void load_program(const std::string &name, uint16_t address);
+// Copy an assembled program from tests/asm to load_address (0 for the images that
+// default.cfg makes) and point the processor at start.
+void load_program(const std::string &name, uint16_t load_address, uint16_t start);
 // Whether cpu_run executes instructions yet; the tests that run 6502 code skip until it does.
 bool cpu_executes();
 
