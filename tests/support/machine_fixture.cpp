@@ -345,7 +345,10 @@ std::string compare(const MachineSnapshot &e, const MachineSnapshot &a)
 	compare_value(out, "ANTIC view", e.antic_view, a.antic_view);
 	compare_bytes(out, "mem_ram", e.ram, a.ram);
 	compare_bytes(out, "mem_attrib", e.attrib, a.attrib);
-	compare_bytes(out, "mem_os_rom", e.os_rom, a.os_rom);
+	// the part of the OS image the machine loads
+	size_t os_size = e.type == MACHINE_TYPE_XLXE ? 16384 : e.type == MACHINE_TYPE_5200 ? 2048 : 10240;
+	compare_bytes(out, "mem_os_rom", std::vector<uint8_t>(e.os_rom.begin(), e.os_rom.begin() + os_size),
+	              std::vector<uint8_t>(a.os_rom.begin(), a.os_rom.begin() + os_size));
 	if (e.type == MACHINE_TYPE_XLXE) {  // only the XL/XE's state holds these
 		compare_bytes(out, "mem_under_os", e.under_os, a.under_os);
 		compare_bytes(out, "mem_under_basic", e.under_basic, a.under_basic);
