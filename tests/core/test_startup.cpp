@@ -191,7 +191,6 @@ TEST(Roms, LoadingByMachineTypeFileStateAndBasic)
 // Every way out of the core ends the process with its status.
 TEST(ExitDeathTest, WaysOut)
 {
-	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	EXPECT_EXIT(
 		{
 			input_key_code = MACHINE_KEY_EXIT;
