@@ -419,7 +419,7 @@ void mem_disable_cart_a000(void)
 	}
 }
 
-void mem_save_state(int with_roms)
+void mem_save_state(uint8_t with_roms)
 {
 	bool xl = machine_type == MACHINE_TYPE_XLXE;
 	state_save_bytes(mem_ram, 65536);
@@ -442,7 +442,7 @@ void mem_save_state(int with_roms)
 	}
 }
 
-void mem_load_state(int with_roms)
+void mem_load_state(uint8_t with_roms)
 {
 	bool xl = machine_type == MACHINE_TYPE_XLXE;
 	state_load_bytes(mem_ram, 65536);
