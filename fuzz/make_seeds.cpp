@@ -5,7 +5,7 @@
 
 #include "core/machine.h"
 #include "core/state.h"
-#include "tests/support/machine_fixture.h"
+#include "tests/support/headless_machine.h"
 
 int main(int argc, char **argv)
 {

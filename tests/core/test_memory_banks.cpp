@@ -9,7 +9,7 @@
 #include "display/gtia.h"
 #include "io/pia.h"
 #include "io/sio.h"
-#include "tests/support/machine_fixture.h"
+#include "tests/support/headless_machine.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ const Layout LAYOUTS[] = {
 	{"400/800 52 KB", MACHINE_TYPE_OSB, 52, 0,
 	 {{0x0000, 0xCFFF, MEM_ATTR_RAM, ZERO, 0}, {0xD000, 0xD7FF, MEM_ATTR_HARDWARE, ANY, 0},
 	  {0xD800, 0xFFFF, MEM_ATTR_ROM, OS, 0}}},
-	{"OS/A 48 KB (built-in OS)", MACHINE_TYPE_OSA, 48, 0,
+	{"OS/A 48 KB", MACHINE_TYPE_OSA, 48, 0,
 	 {{0x0000, 0xBFFF, MEM_ATTR_RAM, ZERO, 0}, {0xC000, 0xCFFF, MEM_ATTR_ROM, FF, 0},
 	  {0xD000, 0xD7FF, MEM_ATTR_HARDWARE, ANY, 0}, {0xD800, 0xFFFF, MEM_ATTR_ROM, OS, 0}}},
 	{"600XL 16 KB", MACHINE_TYPE_XLXE, 16, 0,
@@ -464,16 +464,7 @@ TEST(CartridgeArea, TriggerLatchClearedWhenLatching)
 }
 
 // Real 6502 code from here on.
-class MemoryProgram : public ::testing::Test {
-protected:
-	void SetUp() override
-	{
-		if (!fixture::cpu_executes())
-			GTEST_SKIP() << "the processor does not execute instructions yet";
-	}
-};
-
-TEST_F(MemoryProgram, BankCountingRoutine)
+TEST(MemoryProgram, BankCountingRoutine)
 {
 	struct Case {
 		int ram_kb;
@@ -492,7 +483,7 @@ TEST_F(MemoryProgram, BankCountingRoutine)
 	}
 }
 
-TEST_F(MemoryProgram, SeparateAnticAccessOn130XE)
+TEST(MemoryProgram, SeparateAnticAccessOn130XE)
 {
 	fixture::start_machine(MACHINE_TYPE_XLXE, 128);
 	fixture::load_program("xe_antic", 0x0000, 0x2000);

@@ -12,7 +12,7 @@
 #include "core/memory.h"
 #include "core/state.h"
 #include "io/pia.h"
-#include "tests/support/machine_fixture.h"
+#include "tests/support/headless_machine.h"
 
 namespace {
 
@@ -414,16 +414,7 @@ TEST(StateFile, CartridgeOverBasicSurvivesARoundTrip)
 }
 
 // Real 6502 code between save and load.
-class StateProgram : public ::testing::Test {
-protected:
-	void SetUp() override
-	{
-		if (!fixture::cpu_executes())
-			GTEST_SKIP() << "the processor does not execute instructions yet";
-	}
-};
-
-TEST_F(StateProgram, RunSaveRunLoadRunAgain)
+TEST(StateProgram, RunSaveRunLoadRunAgain)
 {
 	const MachineCase machines[] = {
 		{"400/800 48 KB", MACHINE_TYPE_OSB, 48}, {"800XL 64 KB", MACHINE_TYPE_XLXE, 64},

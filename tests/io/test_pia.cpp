@@ -4,7 +4,7 @@
 #include "core/machine.h"
 #include "core/memory.h"
 #include "io/pia.h"
-#include "tests/support/machine_fixture.h"
+#include "tests/support/headless_machine.h"
 
 namespace {
 
