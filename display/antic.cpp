@@ -31,7 +31,6 @@ uint16_t antic_screen_addr;
 uint8_t antic_ir, antic_mode, antic_mode_line, antic_mode_last_line, antic_need_dl, antic_vscrol_end;
 int antic_width_class;
 int antic_line_fetch;
-uint8_t *antic_xe_bank;
 
 uint8_t antic_pm_single_line, antic_dma_players, antic_dma_missiles;
 uint8_t antic_player_bus_latch, antic_missile_bus_latch;

@@ -47,7 +47,7 @@ extern uint8_t antic_need_dl;
 extern uint8_t antic_vscrol_end;
 extern int antic_width_class;        // 0-2: 40/20/10 bytes, 3-5 the same with HSCROL
 extern int antic_line_fetch;         // the line's screen data is still to be read
-extern uint8_t *antic_xe_bank;       // ANTIC's own view of 0x4000-0x7FFF, or null
+extern uint8_t *antic_xe_bank;       // ANTIC's own view of 0x4000-0x7FFF, or null (owned by the memory unit)
 extern uint8_t *antic_out_row;       // current row of screen_buffer
 extern int antic_blink_phase[2];
 

@@ -12,3 +12,6 @@ extern int input_multijoy;
 void input_init(int *argc, char **argv);
 void input_run_frame(void);
 void input_draw_pen_cursor(void);
+
+// Every PORTA write: the port's upper four lines choose the MultiJoy4 stick.
+void input_select_multijoy_port(int lines);
