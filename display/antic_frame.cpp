@@ -369,6 +369,9 @@ static void display_line(int draw, bool &scroll_active, bool &list_active)
 
 void antic_run_frame(int draw)
 {
+	// without a screen (start-up stopped early) the frame still runs, undrawn
+	if (screen_buffer == nullptr)
+		draw = 0;
 	for (antic_ypos = 0; antic_ypos < 8;)
 		blank_line();
 
