@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "core/cpu.h"
-#include "core/escape.h"
 #include "core/machine.h"
 #include "core/memory.h"
 #include "display/antic.h"
 #include "display/screen.h"
+#include "tests/support/display_fixture.h"
 #include "tests/support/headless_machine.h"
 #include "tests/support/png_image.h"
 
@@ -75,18 +74,10 @@ bool picture_contains(const std::string &text)
 	return rows_contain(picture_text(), text);
 }
 
-// No drive answers: the OS's serial call ends in a time-out, as with nothing plugged in.
-void no_drive(void)
-{
-	mem_ram[0x303] = 138;  // DSTATS
-	cpu_reg_y = 138;
-	cpu_reg_p |= 0x80;
-}
-
 TEST(DisplayBoot, FreeOsAndBasicReachReady)
 {
 	fixture::HeadlessMachine m(fixture::xl_with_free_roms(true));
-	esc_handlers[0x00] = no_drive;
+	fixture::no_drive_answers();
 	ASSERT_TRUE(m.run_until([&] { return rows_contain(m.screen_text(), "READY"); }, 600))
 	    << "never READY in screen memory";
 	m.run_frames(2);
