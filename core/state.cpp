@@ -15,6 +15,8 @@
 #include "core/log.h"
 #include "core/machine.h"
 #include "core/util.h"
+#include "display/antic.h"
+#include "display/gtia.h"
 #include "display/palette.h"
 #include "io/pia.h"
 
@@ -129,7 +131,9 @@ void save_sections(int flag)
 {
 	machine_save_state();
 	cart_save_state();
+	antic_save_state();
 	cpu_save_state(flag);
+	gtia_save_state();
 	pia_save_state();
 }
 
@@ -138,7 +142,9 @@ void load_sections(int version, int flag)
 	machine_load_state();
 	if (version >= 4)
 		cart_load_state();
+	antic_load_state();
 	cpu_load_state(flag);
+	gtia_load_state();
 	pia_load_state();
 }
 

@@ -95,8 +95,8 @@ uint8_t antic_read_register(uint16_t address);
 void antic_write_register(uint16_t address, uint8_t value);
 uint8_t antic_fetch_byte(uint16_t &address);
 uint16_t antic_fetch_word(uint16_t &address);
-int antic_save_state(void);
-int antic_load_state(void);  // 0 when a field is out of range
+void antic_save_state(void);
+void antic_load_state(void);  // a mode, line or beam field out of range fails the load
 
 void antic_build_cycle_maps(void);
 void antic_build_cycle_map(int width, int rate_class, int delay, int names, int font, int screen_data,

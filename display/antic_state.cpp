@@ -1,11 +1,10 @@
 // ANTIC's section of the state file.
 #include "display/antic.h"
 
-#include "core/log.h"
 #include "core/machine.h"
 #include "core/state.h"
 
-int antic_save_state(void)
+void antic_save_state(void)
 {
 	uint8_t bytes[14] = {antic_dmactl, antic_chactl, antic_hscrol, antic_vscrol, antic_pmbase,
 	                     antic_chbase, antic_nmien, antic_nmist, antic_ir, antic_mode,
@@ -15,10 +14,9 @@ int antic_save_state(void)
 	state_save_words(words, 2);
 	int32_t ints[3] = {antic_xpos, antic_xpos_limit, antic_ypos};
 	state_save_ints(ints, 3);
-	return 1;
 }
 
-int antic_load_state(void)
+void antic_load_state(void)
 {
 	uint8_t b[14] = {};
 	uint16_t words[2] = {};
@@ -27,11 +25,22 @@ int antic_load_state(void)
 	state_load_words(words, 2);
 	state_load_ints(ints, 3);
 	// the frame loop indexes tables with these: a bad file must not reach it
-	if (b[9] > 0x0F || b[11] > 0x0F || b[12] > 0x0F || ints[0] < 0 || ints[0] >= ANTIC_MAP_SIZE ||
-	    ints[1] < 0 || ints[1] >= ANTIC_MAP_SIZE || ints[2] < 0 || ints[2] >= machine_tv_mode) {
-		log_print("Invalid ANTIC state.");
-		return 0;
-	}
+	if (b[9] > 0x0F)
+		state_report_invalid("ANTIC mode", b[9]);
+	if (b[10] > 0x0F)
+		state_report_invalid("ANTIC mode line", b[10]);
+	if (b[11] > 0x0F)
+		state_report_invalid("ANTIC last mode line", b[11]);
+	if (b[12] > 1 || b[13] > 1)
+		state_report_invalid("ANTIC display-list flag", b[12] > 1 ? b[12] : b[13]);
+	if (ints[0] < 0 || ints[0] >= ANTIC_MAP_SIZE)
+		state_report_invalid("ANTIC beam position", ints[0]);
+	if (ints[1] < 0 || ints[1] >= ANTIC_MAP_SIZE)
+		state_report_invalid("ANTIC slice limit", ints[1]);
+	if (ints[2] < 0 || ints[2] >= machine_tv_mode)
+		state_report_invalid("ANTIC scan line", ints[2]);
+	if (!state_reading())
+		return;
 	antic_hscrol = b[2] & 0x0F;
 	antic_vscrol = b[3] & 0x0F;
 	antic_nmien = b[6];
@@ -53,5 +62,4 @@ int antic_load_state(void)
 	antic_write_register(0x01, b[1]);
 	antic_write_register(0x07, b[4]);
 	antic_write_register(0x09, b[5]);
-	return 1;
 }

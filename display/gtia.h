@@ -54,5 +54,5 @@ void gtia_draw_pm_line(void);
 void gtia_update_collisions(void);
 void gtia_end_line_collisions(void);
 void gtia_update_prior_words(uint8_t prior);  // every word of the lookup for this PRIOR
-int gtia_save_state(void);
-int gtia_load_state(void);
+void gtia_save_state(void);
+void gtia_load_state(void);

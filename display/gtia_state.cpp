@@ -20,7 +20,7 @@ static inline uint16_t &pf_hits(int pf)
 	return ANTIC_LOOKUP(0x80 + 0x20 * pf + 0x1A);
 }
 
-int gtia_save_state(void)
+void gtia_save_state(void)
 {
 	uint8_t b[8 + 4 + 8 + 22];
 	int n = 0;
@@ -38,10 +38,9 @@ int gtia_save_state(void)
 	state_save_bytes(&gtia_consol_out, 1);
 	int32_t ints[2] = {gtia_speaker, 7};
 	state_save_ints(ints, 2);
-	return 1;
 }
 
-int gtia_load_state(void)
+void gtia_load_state(void)
 {
 	uint8_t b[8 + 4 + 8 + 22] = {};
 	state_load_bytes(b, (int)sizeof b);
@@ -49,6 +48,8 @@ int gtia_load_state(void)
 	state_load_bytes(&consol, 1);
 	int32_t ints[2] = {};
 	state_load_ints(ints, 2);
+	if (!state_reading())
+		return;
 
 	// registers 0-27 and 29 go through the write path so everything derived follows
 	const uint8_t *hpos = b, *regs = b + 20;
@@ -75,5 +76,4 @@ int gtia_load_state(void)
 	}
 	gtia_consol_out = consol & 0x0F;
 	gtia_speaker = ints[0] ? 1 : 0;
-	return 1;
 }

@@ -128,8 +128,8 @@ TEST(StateFile, HundredTwentyEightIsPaddedToThreeHundredTwenty)
 		content[i] = fixture::gunzip(path);
 	}
 	EXPECT_EQ(content[0].size(), content[1].size());
-	// the extended block of 81920 bytes is followed by 196608 zeros, then PC and the PIA
-	size_t pad_end = content[0].size() - 2 - 22;
+	// the extended block of 81920 bytes is followed by 196608 zeros, then PC, GTIA (51) and the PIA
+	size_t pad_end = content[0].size() - 2 - 51 - 22;
 	std::string zeros(196608, '\0');
 	EXPECT_EQ(content[0].compare(pad_end - zeros.size(), zeros.size(), zeros), 0);
 }
