@@ -37,6 +37,7 @@ out     = $3000
         jmp trig_per_frame      ; $2015
         jmp hpos_midline        ; $2018
         jmp writes_then_reads   ; $201B
+        jmp dli_prior           ; $201E
 
 ; VCOUNT read after each WSYNC, from the start of a frame, for 356 lines.
 vcount_per_line:
@@ -277,5 +278,25 @@ slide3_end:
         cmp #40
         beq @w2
         jmp hpos_midline
+
+; Every DLI flips PRIOR between 0 and GTIA 11 ($C0).
+dli_prior:
+        lda #<@nmi
+        sta $FFFA
+        lda #>@nmi
+        sta $FFFB
+        lda #0
+        sta $82
+        lda #$80
+        sta NMIEN
+        jmp done
+@nmi:   pha
+        lda $82
+        eor #$C0
+        sta $82
+        sta PRIOR
+        sta NMIRES
+        pla
+        rti
 
 done:   jmp done
