@@ -117,6 +117,23 @@ TEST(DisplayPrograms, DliLinesAndNmistOverADisplayList)
 	}
 }
 
+// A JMP that ends a scrolled region lasts VSCROL + 1 lines; it loads its address once.
+TEST(DisplayPrograms, JmpInsideAScrolledRegionLoadsOnce)
+{
+	start(NMI_RECORDER);
+	const uint16_t dl2 = 0x1100;
+	display_list({0x70, 0x70, 0x70, 0x62, SCREEN & 0xFF, SCREEN >> 8, 0x01, dl2 & 0xFF, dl2 >> 8});
+	fixture::poke(dl2, {0x8F, 0x41, DLIST & 0xFF, DLIST >> 8});
+	antic_write_register(0xD402, DLIST & 0xFF);
+	antic_write_register(0xD403, DLIST >> 8);
+	antic_write_register(0xD405, 3);
+	antic_write_register(0xD400, 0x22);
+	frames(3);
+	// mode 2 on lines 32-36 (rows 3-7), the JMP on 37-40, mode F with its DLI on 41
+	ASSERT_EQ(mem_ram[OUT + 0x201], 1);
+	EXPECT_EQ(mem_ram[OUT], 41 >> 1);
+}
+
 TEST(DisplayPrograms, DliSetsNmistEvenWhenNmienMasksIt)
 {
 	start(REGISTER_WRITES);
