@@ -44,24 +44,11 @@ int antic_left_border_cells = 5, antic_right_border_x = 160;
 int antic_dmactl_pending, antic_dmactl_pending_value;
 int antic_artif_mode;
 
-// Geometry by playfield width 1-3 (narrow, normal, wide).
-struct WidthGeometry {
-	int fetch[6], shown[3], x[3], offset[3], est_data[3], est_font[2];
-	int text_plus[2], text_minus[2];  // classes 0 and 3
-	int left_cells, right_x;
-};
-// The right border starts where the playfield ends, so no column is left undrawn.
-static const WidthGeometry WIDTH_GEOMETRY[3] = {
-	{{32, 16, 8, 40, 20, 10}, {32, 16, 8}, {32, 32, 32}, {0, 0, 0}, {32, 16, 8}, {32, 16}, {0, 8}, {7, 16}, 5, 160},
-	{{40, 20, 10, 48, 24, 12}, {40, 20, 10}, {16, 16, 16}, {0, 0, 0}, {40, 20, 10}, {40, 20}, {8, 16}, {16, 23}, 1, 176},
-	{{48, 24, 12, 48, 24, 12}, {42, 22, 12}, {12, 8, 0}, {3, 1, 0}, {47, 24, 12}, {47, 24}, {16, 16}, {23, 23}, 0, 188},
-};
-
 static void set_width_geometry(int width)
 {
 	if (width == 0)
 		return;
-	const WidthGeometry &g = WIDTH_GEOMETRY[width - 1];
+	const AnticWidthGeometry &g = ANTIC_WIDTH_GEOMETRY[width - 1];
 	for (int i = 0; i < 6; i++)
 		antic_fetch_bytes[i] = g.fetch[i];
 	for (int i = 0; i < 3; i++) {

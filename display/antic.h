@@ -88,6 +88,22 @@ extern int antic_artif_mode;   // "-artif", 0 to 4
 // Word of a colour byte at offset off of the lookup (off even, 0x00-0xFE).
 #define ANTIC_LOOKUP(off) antic_color_lookup[(off) >> 1]
 
+// --- constant tables (antic_tables.cpp) ---
+// Geometry by playfield width 1-3 (narrow, normal, wide).
+struct AnticWidthGeometry {
+	int fetch[6], shown[3], x[3], offset[3], est_data[3], est_font[2];
+	int text_plus[2], text_minus[2];  // classes 0 and 3
+	int left_cells, right_x;
+};
+extern const AnticWidthGeometry ANTIC_WIDTH_GEOMETRY[3];
+extern const uint8_t ANTIC_MODE_LAST_LINE[16];  // lines per mode line minus one, by mode
+extern const uint8_t ANTIC_WIDTH_CLASS[32];     // by instruction & 0x1F
+extern const uint8_t ANTIC_MISSILE_KEEP[16];    // GRAFM bits kept on even lines, by VDELAY & 0x0F
+extern const uint8_t ANTIC_PRIOR_TEMPLATES[10][16];
+extern const uint8_t ANTIC_PRIOR_REMAP[13];
+extern const uint8_t ANTIC_PRIOR_ROW_OF[64];
+extern const uint8_t ANTIC_ARTIFACT_COLOURS[4][8];
+
 void antic_init(int *argc, char **argv);
 void antic_reset(void);
 void antic_run_frame(int draw);

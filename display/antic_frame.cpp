@@ -16,16 +16,6 @@
 uint8_t *antic_out_row;
 int antic_blink_phase[2];
 
-// lines per mode line minus one, modes 0-F
-static const uint8_t MODE_LAST_LINE[16] = {0, 0, 7, 9, 7, 15, 7, 15, 7, 3, 3, 1, 0, 1, 0, 0};
-// width class by instruction & 0x1F
-static const uint8_t WIDTH_CLASS[32] = {
-	0, 0, 0, 0, 0, 0, 1, 1, 2, 2, 1, 1, 1, 0, 0, 0,
-	3, 3, 3, 3, 3, 3, 4, 4, 5, 5, 4, 4, 4, 3, 3, 3,
-};
-// GRAFM bits kept on even lines by VDELAY's low nibble
-static const uint8_t MISSILE_KEEP[16] = {0, 3, 12, 15, 48, 51, 60, 63, 192, 195, 204, 207, 240, 243, 252, 255};
-
 // PRIOR over one drawn line: its value at the line's start and the changes on it.
 struct LinePrior {
 	uint8_t start;
@@ -84,7 +74,7 @@ static void load_missiles(uint8_t value)
 	if (antic_ypos & 1) {
 		gtia_grafm = value;
 	} else {
-		uint8_t keep = MISSILE_KEEP[gtia_vdelay & 0x0F];
+		uint8_t keep = ANTIC_MISSILE_KEEP[gtia_vdelay & 0x0F];
 		gtia_grafm = (uint8_t)((gtia_grafm & keep) | (value & ~keep));
 	}
 }
@@ -254,7 +244,7 @@ static void display_line(int draw, bool &scroll_active, bool &list_active)
 				scroll_active = false;
 			}
 		} else {
-			antic_mode_last_line = MODE_LAST_LINE[antic_mode];
+			antic_mode_last_line = ANTIC_MODE_LAST_LINE[antic_mode];
 			if (antic_ir & 0x20) {
 				if (!scroll_active) {
 					cpu_run(1);
@@ -268,7 +258,7 @@ static void display_line(int draw, bool &scroll_active, bool &list_active)
 			}
 			if ((antic_ir & 0x40) && (antic_dmactl & 0x20))
 				antic_screen_addr = dl_word();
-			antic_width_class = WIDTH_CLASS[antic_ir & 0x1F];
+			antic_width_class = ANTIC_WIDTH_CLASS[antic_ir & 0x1F];
 			antic_line_drawer = antic_drawer_table[gtia_prior >> 6][antic_mode];
 			antic_line_fetch = 1;
 		}
@@ -317,6 +307,8 @@ static void display_line(int draw, bool &scroll_active, bool &list_active)
 			antic_line_drawer = antic_saved_drawer;
 		}
 		collect_prior_changes();
+		// the line's end decides: playfield DMA may have been switched in mid-line
+		playfield = antic_mode >= 2 && (antic_dmactl & 3) != 0;
 		if (playfield)
 			gtia11_merge();
 		prior_above = prior_line;

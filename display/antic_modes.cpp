@@ -279,13 +279,6 @@ struct ArtifactSet {
 
 static ArtifactSet artifact_sets[2];
 
-static const uint8_t ARTIFACT_COLOURS[4][8] = {
-	{0x88, 0x14, 0x88, 0x14, 0x8F, 0x1F, 0xBB, 0x5F},
-	{0x14, 0x88, 0x14, 0x88, 0x1F, 0x8F, 0x5F, 0xBB},
-	{0xD6, 0x46, 0xD6, 0x46, 0xDF, 0x4A, 0x4F, 0xAC},
-	{0x46, 0xD6, 0x46, 0xD6, 0x4A, 0xDF, 0xAC, 0x4F},
-};
-
 // Artifact index of the pixel in the middle of five (bit 4 leftmost), -1 for none.
 static int artifact_index(int bits)
 {
@@ -330,8 +323,8 @@ void antic_set_artifacting(void)
 	AnticDrawFn mode2 = antic_draw_mode_2, modef = antic_draw_mode_f;
 	if (antic_artif_mode != 0) {
 		int m = antic_artif_mode >= 1 && antic_artif_mode <= 4 ? antic_artif_mode - 1 : 2;
-		build_artifact_set(artifact_sets[0], false, ARTIFACT_COLOURS[m]);
-		build_artifact_set(artifact_sets[1], true, ARTIFACT_COLOURS[m]);
+		build_artifact_set(artifact_sets[0], false, ANTIC_ARTIFACT_COLOURS[m]);
+		build_artifact_set(artifact_sets[1], true, ANTIC_ARTIFACT_COLOURS[m]);
 		mode2 = antic_draw_artif_mode_2;
 		modef = antic_draw_artif_mode_f;
 	}
