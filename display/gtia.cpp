@@ -317,6 +317,8 @@ void gtia_write_register(uint16_t address, uint8_t value)
 		render_if_drawing();
 		break;
 	case 18: case 19: case 20: case 21: case 22: case 23: case 24: case 25:
+		if (*COLOUR[reg - 18] == (value & 0xFE))
+			break;  // programs often rewrite a colour unchanged
 		*COLOUR[reg - 18] = value & 0xFE;
 		if (reg == 23) {
 			uint8_t lum = value & 0x0E;
