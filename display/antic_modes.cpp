@@ -124,20 +124,53 @@ struct TextPattern {
 	}
 };
 
+// Two words (colour clocks) for every nibble of a pattern, in screen order: a whole
+// byte is then two 4-byte copies when no player or missile is on the line.
+struct NibbleWords {
+	uint16_t w[16][2];
+	void store(uint16_t *out, uint8_t pattern) const
+	{
+		memcpy(out, w[pattern >> 4], 4);
+		memcpy(out + 2, w[pattern & 0x0F], 4);
+	}
+};
+
+static void hires_nibbles(NibbleWords &n, const HiresWords &h)
+{
+	for (int v = 0; v < 16; v++) {
+		n.w[v][0] = h.plain[v >> 2];
+		n.w[v][1] = h.plain[v & 3];
+	}
+}
+
 void antic_draw_mode_2(int count, const uint8_t *data, uint16_t *out, const uint8_t *pm)
 {
 	HiresWords h;
 	TextPattern text;
-	for (int i = 0; i < count; i++, out += 4, pm += 4)
-		put_hires_cell(out, pm, h, text(data[i]));
+	if (!gtia_pm_present) {
+		NibbleWords n;
+		hires_nibbles(n, h);
+		for (int i = 0; i < count; i++, out += 4)
+			n.store(out, text(data[i]));
+	} else {
+		for (int i = 0; i < count; i++, out += 4, pm += 4)
+			put_hires_cell(out, pm, h, text(data[i]));
+	}
 	antic_draw_border();
 }
 
 void antic_draw_mode_f(int count, const uint8_t *data, uint16_t *out, const uint8_t *pm)
 {
 	HiresWords h;
-	for (int i = 0; i < count; i++, out += 4, pm += 4)
-		put_hires_cell(out, pm, h, data[i]);
+	if (!gtia_pm_present) {
+		NibbleWords n;
+		hires_nibbles(n, h);
+		for (int i = 0; i < count; i++, out += 4)
+			n.store(out, data[i]);
+	} else {
+		for (int i = 0; i < count; i++, out += 4, pm += 4)
+			put_hires_cell(out, pm, h, data[i]);
+	}
 	antic_draw_border();
 }
 
@@ -244,10 +277,20 @@ void antic_draw_mode_b(int count, const uint8_t *data, uint16_t *out, const uint
 void antic_draw_mode_d(int count, const uint8_t *data, uint16_t *out, const uint8_t *pm)
 {
 	BlockWords bw;
-	for (int i = 0; i < count; i++, out += 4, pm += 4) {
-		uint8_t d = data[i];
-		put_cell(out, pm, bw, BLOCK_OF_2BIT[d >> 6], BLOCK_OF_2BIT[(d >> 4) & 3], BLOCK_OF_2BIT[(d >> 2) & 3],
-		         BLOCK_OF_2BIT[d & 3]);
+	if (!gtia_pm_present) {
+		NibbleWords n;
+		for (int v = 0; v < 16; v++) {
+			n.w[v][0] = bw[BLOCK_OF_2BIT[v >> 2]];
+			n.w[v][1] = bw[BLOCK_OF_2BIT[v & 3]];
+		}
+		for (int i = 0; i < count; i++, out += 4)
+			n.store(out, data[i]);
+	} else {
+		for (int i = 0; i < count; i++, out += 4, pm += 4) {
+			uint8_t d = data[i];
+			put_cell(out, pm, bw, BLOCK_OF_2BIT[d >> 6], BLOCK_OF_2BIT[(d >> 4) & 3],
+			         BLOCK_OF_2BIT[(d >> 2) & 3], BLOCK_OF_2BIT[d & 3]);
+		}
 	}
 	antic_draw_border();
 }
