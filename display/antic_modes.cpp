@@ -103,24 +103,26 @@ static inline const uint8_t *font_at(uint16_t a)
 	return mem_ram + a;
 }
 
-// Mode 2/3 glyph pattern of a character for the current scan line.
+// Mode 2/3 glyph pattern of a character for the current scan line. The masks are
+// copied in: stores into the screen may alias any byte global.
 struct TextPattern {
 	const uint8_t *font;
-	bool shows[8];  // by character class (ch & blank mask) >> 5
+	uint8_t invert, blank;
+	uint8_t shows[8];  // 0xFF where the class (ch & blank mask) >> 5 shows its glyph
 	TextPattern()
 	{
 		font = font_at((uint16_t)((antic_chbase_addr ^ antic_mode_line) & 0xFC07));
-		bool low = (antic_mode_line & 0x0E) != 8;
+		invert = antic_invert_mask;
+		blank = antic_blank_mask;
+		uint8_t low = (antic_mode_line & 0x0E) != 8 ? 0xFF : 0;
 		shows[0] = shows[1] = shows[2] = low;
-		shows[3] = !(antic_mode == 3 && antic_mode_line < 2);
-		shows[4] = shows[5] = shows[6] = shows[7] = false;
+		shows[3] = antic_mode == 3 && antic_mode_line < 2 ? 0 : 0xFF;
+		shows[4] = shows[5] = shows[6] = shows[7] = 0;
 	}
 	uint8_t operator()(uint8_t ch) const
 	{
-		uint8_t pattern = (ch & antic_invert_mask) ? 0xFF : 0;
-		if (shows[(ch & antic_blank_mask) >> 5])
-			pattern ^= font[(ch & 0x7F) * 8];
-		return pattern;
+		uint8_t pattern = (ch & invert) ? 0xFF : 0;
+		return pattern ^ (font[(ch & 0x7F) * 8] & shows[(ch & blank) >> 5]);
 	}
 };
 
