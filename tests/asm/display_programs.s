@@ -38,6 +38,7 @@ out     = $3000
         jmp hpos_midline        ; $2018
         jmp writes_then_reads   ; $201B
         jmp dli_prior           ; $201E
+        jmp midline_store       ; $2021
 
 ; VCOUNT read after each WSYNC, from the start of a frame, for 356 lines.
 vcount_per_line:
@@ -278,6 +279,34 @@ slide3_end:
         cmp #40
         beq @w2
         jmp hpos_midline
+
+; param2 stored at the address in $84/$85 after a WSYNC and param NOPs, on the line
+; after VCOUNT = 40's first; the byte at $86 stored there at the next WSYNC.
+midline_store:
+        lda #<slide4_end
+        sec
+        sbc param
+        sta ptr
+        lda #>slide4_end
+        sbc #0
+        sta ptr+1
+        ldy #0
+@w:     lda VCOUNT
+        cmp #40
+        bne @w
+        lda param2
+        sta WSYNC
+        jmp (ptr)
+slide4: .res 40, $EA
+slide4_end:
+        sta ($84),y
+        sta WSYNC
+        lda $86
+        sta ($84),y
+ms_w2:  lda VCOUNT
+        cmp #40
+        beq ms_w2
+        jmp midline_store
 
 ; Every DLI flips PRIOR between 0 and GTIA 11 ($C0).
 dli_prior:

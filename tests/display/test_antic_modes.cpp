@@ -224,6 +224,32 @@ TEST(AnticModes, ScreenLineCrossingA4KBoundaryWraps)
 	EXPECT_EQ(next[2 * 20], BK);
 }
 
+// Mode 4: an inverse character's pixel value 3 is PF3, also under a player, where it
+// collides as PF3; the next normal character under the player is PF2 again.
+TEST(AnticModes, Mode4InverseCharacterUnderAPlayer)
+{
+	fixture::display_start();
+	for (int r = 0; r < 8; r++)
+		mem_ram[FONT + 1 * 8 + r] = 0xFF;  // character 1: four pixels of value 3
+	for (int i = 0; i < 40; i++)
+		mem_ram[SCREEN + i] = (uint8_t)(i == 10 ? 0x81 : 0x01);
+	fixture::poke(DLIST, {0x70, 0x70, 0x70, 0x44, SCREEN & 0xFF, SCREEN >> 8, 0x41, DLIST & 0xFF, DLIST >> 8});
+	antic_write_register(0xD402, DLIST & 0xFF);
+	antic_write_register(0xD403, DLIST >> 8);
+	antic_write_register(0xD400, 0x22);
+	antic_write_register(0xD409, FONT >> 8);
+	const uint8_t colours[4][2] = {{0x18, PF2}, {0x19, PF3}, {0x12, 0x36}, {0x1B, 0x04}};
+	for (const auto &c : colours)
+		gtia_write_register(c[0], c[1]);
+	gtia_write_register(0x00, 32 + 16 + 40);  // P0 over characters 10 and 11 (PF above players)
+	gtia_write_register(0x0D, 0xFF);
+	antic_run_frame(1);
+	const uint8_t *row = screen_buffer + FIRST_ROW * SCREEN_WIDTH;
+	EXPECT_EQ(row[2 * (16 + 40)], PF3);
+	EXPECT_EQ(row[2 * (16 + 44)], PF2);
+	EXPECT_EQ(gtia_read_register(0xD004), 0x0C);  // P0PF: PF2 and PF3
+}
+
 // Artifacting: the pixels of a set pixel between clear ones, by its phase.
 TEST(AnticModes, ArtifactingColoursALonePixelByItsPhase)
 {

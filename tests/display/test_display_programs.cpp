@@ -29,6 +29,7 @@ enum : uint16_t {
 	HPOS_MIDLINE = 0x2018,
 	WRITES_THEN_READS = 0x201B,
 	DLI_PRIOR = 0x201E,
+	MIDLINE_STORE = 0x2021,
 };
 const uint16_t OUT = 0x3000, DLIST = 0x1000, SCREEN = 0x4000;
 
@@ -186,6 +187,9 @@ TEST(DisplayPrograms, CyclesPerLineMatchInDrawnAndUndrawnFrames)
 		EXPECT_NEAR(drawn, undrawn, 2) << "mode " << (int)c.mode << " dmactl " << (int)c.dmactl;
 		EXPECT_LT(drawn, blank) << "mode " << (int)c.mode;
 	}
+	// player and missile DMA cost their cycles also when GRACTL takes no data
+	EXPECT_LT(loop_count({0x0F, 0x2E, 0xFF}, 1), loop_count({0x0F, 0x22, 0xFF}, 1));
+	EXPECT_LT(loop_count({0x0F, 0x2E, 0xFF}, 0), loop_count({0x0F, 0x22, 0xFF}, 0));
 	// wide text leaves the fewest cycles, a mode F line far more
 	EXPECT_LT(loop_count({2, 0x23, 0xFF}, 1), loop_count({2, 0x21, 0xFF}, 1));
 	EXPECT_LT(loop_count({2, 0x22, 0xFF}, 1), loop_count({0x0F, 0x22, 0xFF}, 1));
@@ -398,6 +402,41 @@ TEST(DisplayPrograms, TriggerLatchHoldsAPressUntilGractlClears)
 			EXPECT_EQ(mem_ram[OUT + f], want) << "GRACTL " << (int)gractl << " frame " << f;
 		}
 	}
+}
+
+// Playfield DMA switched off in mid-line: the rest of the line is background.
+TEST(DisplayPrograms, PlayfieldOffInMidLine)
+{
+	const int row = 81 - 8;
+	start(MIDLINE_STORE, 262, 12, 0x20);
+	fixture::poke(0x84, {0x00, 0xD4, 0x22});  // DMACTL: off, then back to normal width
+	for (int i = 0; i < 40 * 240; i++)
+		mem_ram[SCREEN + i] = 0xFF;
+	std::vector<uint8_t> dl = {0x4F, SCREEN & 0xFF, SCREEN >> 8};
+	for (int k = 1; k < 239; k++)
+		dl.push_back(0x0F);
+	dl.insert(dl.end(), {0x41, DLIST & 0xFF, DLIST >> 8});
+	display_list(dl);
+	antic_write_register(0xD402, DLIST & 0xFF);
+	antic_write_register(0xD403, DLIST >> 8);
+	antic_write_register(0xD400, 0x22);
+	gtia_write_register(0xD017, 0x0E);
+	gtia_write_register(0xD018, 0x80);
+	gtia_write_register(0xD01A, 0x34);
+	frames(2);
+	const uint8_t *r = screen_buffer + row * SCREEN_WIDTH;
+	const uint8_t lit = 0x8E;
+	EXPECT_EQ(r[2 * 20], lit);    // playfield before the write
+	EXPECT_EQ(r[2 * 170], 0x34);  // background after it
+	int edge = 20;
+	while (edge < 176 && r[2 * edge] == lit)
+		edge++;
+	EXPECT_GT(edge, 40);
+	EXPECT_LT(edge, 150);
+	for (int c = edge; c < 180; c++)
+		ASSERT_EQ(r[2 * c], 0x34) << c;
+	const uint8_t *next = r + 2 * SCREEN_WIDTH;
+	EXPECT_EQ(next[2 * 20], lit);  // playfield is back two lines later
 }
 
 // A normal row right below a GTIA-11 row shows the OR of both rows where the row
