@@ -405,6 +405,28 @@ TEST(CartridgeArea, BasicAndCartridgeInAnyOrderKeepTheRam)
 	}
 }
 
+TEST(CartridgeArea, BasicFollowsThePortsEffectiveValue)
+{
+	// the latch asks for BASIC, but the lines are inputs and read 1: no BASIC
+	start_unpatched(MACHINE_TYPE_XLXE, 64);
+	pia_write_register(0xD303, 0x3C);
+	portb(0xFD);
+	memset(&mem_ram[0xA000], 0xA3, 0x2000);
+	cart_in();
+	mem_disable_cart_a000();
+	EXPECT_TRUE(holds_fill(0xA000, 0xA3, 0x2000, MEM_ATTR_RAM));
+	// lines made outputs: now the latch counts, and removing a cartridge shows BASIC
+	pia_write_register(0xD303, 0x38);
+	pia_write_register(0xD301, 0xFF);
+	pia_write_register(0xD303, 0x3C);
+	ASSERT_TRUE(holds(0xA000, mem_basic_rom, 0x2000, MEM_ATTR_ROM));
+	cart_in();
+	mem_disable_cart_a000();
+	EXPECT_TRUE(holds(0xA000, mem_basic_rom, 0x2000, MEM_ATTR_ROM));
+	portb(0xFF);
+	EXPECT_TRUE(holds_fill(0xA000, 0xA3, 0x2000, MEM_ATTR_RAM));
+}
+
 TEST(CartridgeArea, RebuildForgetsAMappedCartridge)
 {
 	start_unpatched(MACHINE_TYPE_XLXE, 64);
