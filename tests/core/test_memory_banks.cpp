@@ -354,9 +354,15 @@ TEST(ExtendedRam, RebuildStartsOnMainMemory)
 	portb_outputs();
 	portb(0xEB);  // slot 3
 	ASSERT_EQ(mem_xe_bank, 3);
+	mem_ram[0x4000] = 0x33;  // bank 3's byte
+	portb(0xFF);
+	mem_ram[0x4000] = 0x11;  // old main memory
+	portb(0xEB);
 	mem_init_machine();
 	EXPECT_EQ(mem_xe_bank, 0);
 	EXPECT_EQ(antic_xe_bank, nullptr);
+	EXPECT_EQ(mem_ram[0x4000], 0) << "the new map's main memory, not an old slot";
+	EXPECT_EQ(mem_ext_ram[3 * MEM_BANK_SIZE], 0x33) << "bank 3 keeps its contents";
 	mem_ram[0x4000] = 0x44;  // main memory of the new map
 	portb_outputs();
 	portb(0xE7);
