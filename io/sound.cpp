@@ -298,6 +298,7 @@ void sound_update_volume_only(void)
 	{
 		std::lock_guard<std::mutex> hold(sound_lock);
 		sound_clock = (uint32_t)pokey_cycle_now();
+		sound_stereo_output = pokey_stereo;
 	}
 	sound_hooks.console_speaker(0);
 }
