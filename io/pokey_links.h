@@ -1,5 +1,5 @@
 // What POKEY, the sound and the input devices read from neighbouring units whose own
-// headers do not declare it yet. pokey_links.cpp gives weak stand-ins that the
+// headers do not declare it yet (on this branch). pokey_links.cpp gives weak stand-ins that the
 // neighbours' real definitions replace at link time.
 #pragma once
 

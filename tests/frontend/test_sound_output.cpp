@@ -78,6 +78,20 @@ TEST(SoundOutput, DiskDriverRecordsTheSynthesisSamples)
 	fe_state.snd_enable = 1;
 }
 
+TEST(SoundOutput, DeviceThatCannotOpenLeavesTheSynthesisUnstarted)
+{
+	fixture::SetEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+	SoundHooks saved = sound_hooks;
+	sound_hooks = {sound_null_generate, sound_null_register, sound_null_speaker, sound_null_volume_only};
+	testing::internal::CaptureStderr();
+	fe_open_sound();
+	std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(err.rfind("Couldn't open sound: ", 0), 0u) << err;
+	EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+	EXPECT_EQ(sound_hooks.generate, sound_null_generate);
+	sound_hooks = saved;
+}
+
 TEST(SoundOutput, CallbackFillsExactlyTheStreamAndSilenceWhenOff)
 {
 	pokey_init(nullptr, nullptr);

@@ -264,6 +264,12 @@ TEST_F(Sound, SixteenBitOutputWidensTheBytesAndStaysInItsBuffer)
 	}
 	for (int i = 2000; i < 2016; i++)
 		EXPECT_EQ(wide[i], 0xEE);
+	std::vector<uint8_t> guard(64, 0xEE);
+	for (int n : {0, -1, -65536}) {
+		sound_fill_buffer(guard.data(), n);
+		for (uint8_t b : guard)
+			ASSERT_EQ(b, 0xEE) << "count " << n;
+	}
 }
 
 TEST_F(Sound, TwoChipsGiveFramesOfTwoBytes)
