@@ -8,6 +8,7 @@
 #include "core/memory.h"
 #include "display/antic.h"
 #include "io/pokey.h"
+#include "io/pokey_links.h"
 #include "io/sound.h"
 #include "tests/support/cpu_fixture.h"
 #include "tests/support/machine_fixture.h"
@@ -84,6 +85,48 @@ TEST(PokeyProgram, PureToneFromAProgramMeasuresItsFrequency)
 		double f = crossings * 44100.0 / (last - first);
 		double expect = 1789790.0 / (2 * (audf + 1) * 28);
 		EXPECT_NEAR(f, expect, expect * 0.01) << "AUDF1 " << int(audf);
+	}
+}
+
+} // namespace
+
+namespace {
+
+TEST(PokeyProgram, VolumeOnlyWritesTimedByScanLinesKeepTheirFrequency)
+{
+	for (uint8_t lines : {5, 10, 31}) {
+		fixture::cpu_flat_machine(0x2000);
+		memset(&mem_attrib[0xD000], MEM_ATTR_HARDWARE, 0x800);
+		pokey_init(nullptr, nullptr);
+		std::vector<unsigned char> code = fixture::read_file(fixture::asm_path("pokey_volume"));
+		fixture::cpu_poke(0x0000, std::vector<uint8_t>(code.begin(), code.end()));
+		mem_ram[0x80] = lines;
+		sound_init(1789790, 44100, 1, 0);
+		int before = antic_cycle_total;
+		antic_run_frame(0);
+		if (antic_cycle_total == before)
+			GTEST_SKIP() << "needs ANTIC's running cycle count";
+		// the ring empty and timed from now, as a running audio device keeps it
+		sound_ring_read[0] = sound_ring_write[0];
+		sound_ring_total[0] = sound_ring_current[0] = 0;
+		sound_ring_last_time[0] = antic_cycle_total + antic_xpos;
+		std::vector<uint8_t> s;
+		std::vector<uint8_t> buf(735);
+		for (int f = 0; f < 120; f++) {
+			antic_run_frame(0);
+			pokey_run_frame();
+			sound_fill_buffer(buf.data(), 735);
+			s.insert(s.end(), buf.begin(), buf.end());
+		}
+		// the ring's timed steps; the mix follows the register only once per buffer, so
+		// steps at a buffer's first two samples are not counted
+		int rises = 0;
+		for (size_t i = 735; i < s.size(); i++)
+			if (i % 735 > 1 && s[i] >= s[i - 1] + 30)
+				rises++;
+		double f = rises * 44100.0 / (s.size() - 735);
+		double expect = 1789790.0 / 114 / (2.0 * lines);
+		EXPECT_NEAR(f, expect, expect * 0.01) << lines << " lines";
 	}
 }
 
