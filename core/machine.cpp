@@ -41,7 +41,7 @@ int machine_have_basic = 0;
 namespace {
 
 void no_frontend_start(void) {}
-void no_frontend_display(int *, char **) {}
+int no_frontend_display(int *, char **) { return 1; }
 int no_frontend_exit(int) { return 0; }
 void no_frontend_call(void) {}
 
@@ -61,8 +61,6 @@ const char *const BASIC_NAMES[] = {"ataribasic.rom", "ataribas.rom", "basic.rom"
 
 const char *const ROM_DEFAULT_NAMES[5] = {"atariosa.rom", "atariosb.rom", "atarixl.rom",
                                           "5200.rom", "ataribas.rom"};
-
-const char SHARED_ROM_DIR[] = "/usr/share/korbelin";
 
 // Try the names of each path's list in directory; the first that opens wins.
 void search_roms(const char *directory, bool only_unset)
@@ -107,6 +105,8 @@ bool xl_checksum_test_present(void)
 
 } // namespace
 
+const char *machine_rom_share_dir = "/usr/share/korbelin";
+
 MachineFrontend machine_frontend = {no_frontend_start, no_frontend_display, no_frontend_exit,
                                     no_frontend_call, no_frontend_call, no_frontend_call};
 
@@ -125,7 +125,7 @@ int machine_initialise(int *argc, char **argv)
 	bool have_config = config_read(nullptr) != 0;
 
 	search_roms("", true);
-	search_roms(SHARED_ROM_DIR, true);
+	search_roms(machine_rom_share_dir, true);
 	if (*argc > 0 && argv[0] != nullptr) {
 		char dir[UTIL_PATH_MAX];
 		char sub[UTIL_PATH_MAX];

@@ -49,7 +49,7 @@ extern const unsigned char machine_builtin_os[8192];
 // defaults, which do nothing (and whose exit never enters a monitor).
 struct MachineFrontend {
 	void (*start)(void);                          // state, settings, media layer, the "default" game's files
-	void (*init_display)(int *argc, char **argv);  // runs in its place among the unit initialisers
+	int (*init_display)(int *argc, char **argv);   // runs in its place among the unit initialisers
 	int (*exit)(int run_monitor);                  // 1: the emulation goes on
 	void (*pause_sound)(void);
 	void (*resume_sound)(void);
@@ -62,6 +62,8 @@ int machine_setup(void);
 void machine_find_roms(const char *directory, int only_unset);
 // The ROM names searched for, per path in the order OS/A, OS/B, XL/XE, 5200, BASIC.
 extern const char *const *const ROM_CANDIDATE_NAMES[5];
+// The shared ROM folder searched after the current directory (tests point it elsewhere).
+extern const char *machine_rom_share_dir;
 
 void machine_run_frame(void);
 void machine_cold_start(void);

@@ -177,8 +177,9 @@ TEST_P(CpuSingleStep, MatchesTheRecordedChip)
 		check("P", fixture::cpu_status() | 0x30u, c.after.p | 0x30u);
 		check("cycles", (unsigned)cycles, (unsigned)(c.cycles + recorded_cycle_shortfall(opcode, c.before)));
 		for (auto &e : c.after.ram) {
-			snprintf(buf, sizeof buf, "[%04X]", e.first);
-			check(buf, mem_ram[e.first], e.second);
+			char where[16];
+			snprintf(where, sizeof where, "[%04X]", e.first);
+			check(where, mem_ram[e.first], e.second);
 		}
 		if (!diff.empty() && ++failures <= 5)
 			ADD_FAILURE() << "case " << c.name << ":" << diff;

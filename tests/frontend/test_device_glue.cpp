@@ -123,3 +123,26 @@ TEST(PadKeys, EveryButtonHasItsKeyNumber)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Soc, RestoreReturnsTo336AndUnmaps)
+{
+	platform_host_blocks.clear();
+	soc_map_registers();
+	soc_cpu_mhz = 336;
+	soc_set_cpu_mhz(224);
+	platform_host_register_writes.clear();
+	soc_restore();
+	EXPECT_EQ(soc_cpu_mhz, 336);
+	ASSERT_EQ(platform_host_register_writes.size(), 5u);
+	EXPECT_EQ(platform_host_register_writes[1].value, 0x1B000120u);
+	for (const HostRegisterBlock &b : platform_host_blocks)
+		EXPECT_TRUE(b.unmapped);
+	// nothing mapped any more: clock requests change the setting but touch no register
+	platform_host_register_writes.clear();
+	soc_set_cpu_mhz(300);
+	EXPECT_TRUE(platform_host_register_writes.empty());
+}
+
+} // namespace
