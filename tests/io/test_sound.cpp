@@ -327,6 +327,12 @@ TEST_F(Sound, EmulationAndAudioThreadsShareTheSynthesis)
 	audio.join();
 	EXPECT_FALSE(bad.load());
 	EXPECT_GE(buffers.load(), 50);
+	for (int chip = 0; chip < 2; chip++) {
+		EXPECT_GE(sound_ring_read[chip], 0);
+		EXPECT_LT(sound_ring_read[chip], SOUND_RING_SIZE);
+		EXPECT_GE(sound_ring_write[chip], 0);
+		EXPECT_LT(sound_ring_write[chip], SOUND_RING_SIZE);
+	}
 }
 
 } // namespace
