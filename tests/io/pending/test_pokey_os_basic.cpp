@@ -1,5 +1,5 @@
-// Needs the headless machine (tests/support/headless_machine.h) and the PIA, GTIA and
-// ANTIC units: move to tests/io/ once those are merged.
+// Needs BASIC's banking, the PIA's port A and GTIA's triggers: move to
+// tests/io/test_pokey_os_basic.cpp once the memory and display units are merged.
 // The keyboard and the joysticks through the free OS and BASIC: key codes handed in per
 // frame are typed into BASIC, stick and trigger reach the OS shadows. The OS's own SIO
 // runs through POKEY's serial port: its boot attempt times out on the serial interrupts
