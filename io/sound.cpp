@@ -232,6 +232,8 @@ void sound_update_register(int reg, uint8_t value, int chip, int gain)
 		if (!(mask & (1 << ch)))
 			continue;
 		uint32_t p = channel_period(chip, ch);
+		if (p == 0)  // a zero period would fire forever without time passing
+			p = 1;
 		int c = c0 + ch;
 		if (p != sound_divider_max[c]) {
 			sound_divider_max[c] = p;
