@@ -17,6 +17,7 @@
 #include "core/util.h"
 #include "display/palette.h"
 #include "io/pia.h"
+#include "io/pokey.h"
 
 namespace {
 
@@ -139,6 +140,7 @@ void save_sections(int flag)
 	cart_save_state();
 	cpu_save_state(flag);
 	pia_save_state();
+	pokey_save_state();
 }
 
 void load_sections(int version, int flag)
@@ -148,6 +150,7 @@ void load_sections(int version, int flag)
 		cart_load_state();
 	cpu_load_state(flag);
 	pia_load_state();
+	pokey_load_state();
 }
 
 void build_file(Buffer &b, int flag)
