@@ -41,7 +41,7 @@ int machine_have_basic = 0;
 namespace {
 
 void no_frontend_start(void) {}
-void no_frontend_display(int *, char **) {}
+int no_frontend_display(int *, char **) { return 1; }
 int no_frontend_exit(int) { return 0; }
 void no_frontend_call(void) {}
 

@@ -49,7 +49,7 @@ extern const unsigned char machine_builtin_os[8192];
 // defaults, which do nothing (and whose exit never enters a monitor).
 struct MachineFrontend {
 	void (*start)(void);                          // state, settings, media layer, the "default" game's files
-	void (*init_display)(int *argc, char **argv);  // runs in its place among the unit initialisers
+	int (*init_display)(int *argc, char **argv);   // runs in its place among the unit initialisers
 	int (*exit)(int run_monitor);                  // 1: the emulation goes on
 	void (*pause_sound)(void);
 	void (*resume_sound)(void);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 SDL_Surface *fe_screen;
+SDL_Surface *fe_emulator_surface;
 
 int fe_init_video(void)
 {
@@ -14,6 +15,9 @@ int fe_init_video(void)
 	fe_screen = SDL_SetVideoMode(FE_SCREEN_WIDTH, FE_SCREEN_HEIGHT, 16, SDL_SWSURFACE);
 	if (fe_screen == nullptr)
 		return 0;
+	const SDL_PixelFormat *f = fe_screen->format;
+	fe_emulator_surface = SDL_CreateRGBSurface(0, FE_SCREEN_WIDTH, FE_SCREEN_HEIGHT, f->BitsPerPixel, f->Rmask,
+	                                           f->Gmask, f->Bmask, 0);
 	SDL_WM_SetCaption("Korbelin", "Korbelin");
 	SDL_ShowCursor(SDL_DISABLE);
 	return 1;
@@ -25,4 +29,18 @@ void fe_quit(int status)
 	SDL_Quit();
 	sleep(1);
 	exit(status);
+}
+
+void draw_flip(void)
+{
+	if (fe_screen != nullptr)
+		SDL_Flip(fe_screen);
+}
+
+void draw_text_colours(int, int, const char *, uint16_t, uint16_t)
+{
+}
+
+void draw_save_screenshot(void)
+{
 }

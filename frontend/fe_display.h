@@ -1,7 +1,38 @@
-// Display output: the emulated picture on the device's screen, pacing and overlays.
-// Not built yet: the start-up call, the frame hook and a plain flip.
+// Display output: the emulated picture on the device's screen through a 256-entry
+// table of 16-bit colours, the front end's frame skip, the speed limiter, the frame rate.
 #pragma once
 
-void fe_init_display(int *argc, char **argv);
+#include <SDL.h>
+#include <cstdint>
+
+extern SDL_Color fe_palette_colours[256];
+extern uint16_t fe_colour16[256];
+extern uint32_t fe_next_frame_tick;
+extern uint32_t fe_ui_next_tick;
+extern int fe_fps_frames;
+extern uint32_t fe_fps_next_tick;
+extern int fe_screenshot_countdown;
+
+// keyboard joysticks: fire, left, right, down, up, up-left, up-right, down-left, down-right
+extern const int fe_kbd_joy0_keys[9];
+extern const int fe_kbd_joy1_keys[9];
+extern int fe_kbd_joy0_enabled;
+extern int fe_kbd_joy1_enabled;
+
+int fe_init_display(int *argc, char **argv);
+void fe_build_palette(void);
+void fe_apply_palette(void);
 void fe_display_frame(void);
+void fe_render_emulator_surface(void);
+void fe_limit_speed(void);
+void fe_pace_ui(void);
+int fe_poll_keycode(void);
 void fe_frame_hook(void);
+char *fe_describe_key_joystick_1(char *out, int size);
+char *fe_describe_key_joystick_2(char *out, int size);
+int fe_joystick_sticks(int pair);
+int fe_joystick_trigger(int port);
+
+// The 240 rows of screen into a 400x240 16-bit picture, moved 8 pixels right so the
+// visible window is centred; two pixels per 32-bit store. pitch is in bytes.
+void fe_convert_screen(const uint8_t *screen, const uint16_t *colour16, uint8_t *pixels, int pitch);

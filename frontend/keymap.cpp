@@ -3,6 +3,13 @@
 #include "core/machine.h"
 #include "frontend/pad.h"
 
+int keymap_joy_state[6];
+
+int keymap_keyboard_shown(void)
+{
+	return 0;
+}
+
 void keymap_reset_defaults(void)
 {
 }

@@ -74,14 +74,15 @@ install_host_packages() {
            apt-get install -y -q --no-install-recommends "${missing[@]}"; }
 }
 
-# zlib for the target comes from Debian's own mipsel packages, unpacked into the sysroot.
+# zlib and libpng for the target come from Debian's own mipsel packages, unpacked into the sysroot.
 # apt runs with a private package index and state for the mipsel architecture only, so
 # the host's dpkg needs no foreign architecture and the system's apt lists stay as they are.
 prepare_sysroot() {
-  if [[ -f $SYSROOT/usr/include/zlib.h && -f $SYSROOT/usr/lib/$TRIPLE/libz.a ]]; then
+  if [[ -f $SYSROOT/usr/include/zlib.h && -f $SYSROOT/usr/lib/$TRIPLE/libz.a &&
+        -f $SYSROOT/usr/lib/$TRIPLE/libpng16.a ]]; then
     return
   fi
-  log "fetching zlib for mipsel into $SYSROOT"
+  log "fetching zlib and libpng for mipsel into $SYSROOT"
   local apt_opts=(-q
     -o APT::Architecture=mipsel -o APT::Architectures::=mipsel
     -o Dir::State::Lists="$APT_DIR/lists" -o Dir::Cache="$APT_DIR/cache"
@@ -92,15 +93,16 @@ prepare_sysroot() {
   mkdir -p "$APT_DIR/lists/partial" "$APT_DIR/cache/archives/partial" "$APT_DIR/debs"
   apt-get "${apt_opts[@]}" update >"$APT_DIR/update.log" 2>&1 \
     || { cat "$APT_DIR/update.log" >&2; die "apt-get update for mipsel failed"; }
-  # zlib1g-dev alone carries libz.a and the headers: a static build needs nothing more
-  (cd "$APT_DIR/debs" && apt-get "${apt_opts[@]}" download zlib1g-dev:mipsel) \
-    || die "could not download zlib1g-dev:mipsel"
+  # the dev packages alone carry the static libraries and the headers: a static build
+  # needs nothing more
+  (cd "$APT_DIR/debs" && apt-get "${apt_opts[@]}" download zlib1g-dev:mipsel libpng-dev:mipsel) \
+    || die "could not download zlib1g-dev:mipsel and libpng-dev:mipsel"
   rm -rf "$SYSROOT"
   mkdir -p "$SYSROOT"
   local deb
   for deb in "$APT_DIR"/debs/*.deb; do dpkg-deb -x "$deb" "$SYSROOT"; done
   # the dev package's libz.so points at the runtime package we do not unpack
-  rm -f "$SYSROOT/usr/lib/$TRIPLE/libz.so"
+  rm -f "$SYSROOT/usr/lib/$TRIPLE/libz.so" "$SYSROOT/usr/lib/$TRIPLE"/libpng*.so
   rm -rf "$APT_DIR/lists" "$APT_DIR/cache"
   [[ -f $SYSROOT/usr/lib/$TRIPLE/libz.a ]] || die "libz.a missing from the unpacked package"
 }
