@@ -8,10 +8,28 @@
 #include "core/machine.h"
 #include "io/pokey.h"
 
+// the beam shared with the processor
+namespace {
+// one-to-one until the DMA cycle maps take over
+struct IdentityMap {
+	int cycles[ANTIC_LINE_CYCLES + 9];
+	constexpr IdentityMap() : cycles()
+	{
+		for (int i = 0; i < ANTIC_LINE_CYCLES + 9; i++)
+			cycles[i] = i;
+	}
+};
+constexpr IdentityMap identity_map;
+} // namespace
 int antic_xpos;
 int antic_xpos_limit;
 int antic_ypos;
 int antic_drawn_x = ANTIC_NO_LINE;
+const int *antic_cpu2antic_map = identity_map.cycles;
+const int *antic_antic2cpu_map = identity_map.cycles;
+int antic_wsync_halt;
+int antic_wsync_delayed;
+std::atomic<int> antic_xpos_published;
 uint8_t antic_nmien;
 uint8_t antic_nmist = 0x1F;
 int antic_artif_mode;

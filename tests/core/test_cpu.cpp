@@ -1,0 +1,201 @@
+// The instruction set against published test programs and a real chip's recordings.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "core/cpu.h"
+#include "core/memory.h"
+#include "display/antic.h"
+#include "tests/support/cpu_fixture.h"
+#include "tests/support/machine_fixture.h"
+#include "textui/monitor.h"
+
+namespace {
+
+TEST(CpuFunctional, RunsToTheSuccessLoop)
+{
+	std::vector<uint8_t> image =
+	    fixture::read_file(fixture::testdata_path("cpu/klaus/6502_functional_test.bin"));
+	ASSERT_EQ(image.size(), 65536u);
+	long long cycles = 0;
+	uint16_t trap = fixture::cpu_run_functional_test(image, &cycles);
+	EXPECT_EQ(trap, 0x3469) << "trapped at " << std::hex << trap;
+}
+
+// One recorded case: registers, RAM contents and the bus cycles of one instruction.
+struct StepState {
+	uint16_t pc;
+	uint8_t s, a, x, y, p;
+	std::vector<std::pair<uint16_t, uint8_t>> ram;
+};
+struct StepCase {
+	std::string name;
+	StepState before, after;
+	int cycles;
+};
+
+bool parse_state(const std::vector<uint8_t> &f, size_t &i, StepState &st)
+{
+	if (i + 8 > f.size())
+		return false;
+	st.pc = (uint16_t)(f[i] << 8 | f[i + 1]);
+	st.s = f[i + 2];
+	st.a = f[i + 3];
+	st.x = f[i + 4];
+	st.y = f[i + 5];
+	st.p = f[i + 6];
+	int n = f[i + 7];
+	i += 8;
+	if (i + 3 * (size_t)n > f.size())
+		return false;
+	st.ram.clear();
+	for (int k = 0; k < n; k++, i += 3)
+		st.ram.emplace_back((uint16_t)(f[i] << 8 | f[i + 1]), f[i + 2]);
+	return true;
+}
+
+std::vector<StepCase> load_cases(int opcode)
+{
+	char name[32];
+	snprintf(name, sizeof name, "cpu/single-step/%02x.bin", opcode);
+	std::vector<uint8_t> f = fixture::read_file(fixture::testdata_path(name));
+	std::vector<StepCase> cases;
+	size_t i = 0;
+	while (i + 10 <= f.size()) {
+		StepCase c;
+		c.name.assign((const char *)&f[i], strnlen((const char *)&f[i], 10));
+		i += 10;
+		if (!parse_state(f, i, c.before) || !parse_state(f, i, c.after) || i >= f.size())
+			break;
+		c.cycles = f[i];
+		i += 1 + 4 * (size_t)c.cycles;
+		cases.push_back(c);
+	}
+	return cases;
+}
+
+// Opcodes whose definition here differs from the chip's behaviour.
+const std::map<int, const char *> &differing_opcodes()
+{
+	static const std::map<int, const char *> list = {
+	    {0x02, "jam: opens the crash dialog"}, {0x12, "jam: opens the crash dialog"},
+	    {0x22, "jam: opens the crash dialog"}, {0x32, "jam: opens the crash dialog"},
+	    {0x42, "jam: opens the crash dialog"}, {0x52, "jam: opens the crash dialog"},
+	    {0x62, "jam: opens the crash dialog"}, {0x72, "jam: opens the crash dialog"},
+	    {0x92, "jam: opens the crash dialog"}, {0xB2, "jam: opens the crash dialog"},
+	    {0xD2, "jam on the chip, ESCRTS here"}, {0xF2, "jam on the chip, ESCAPE here"},
+	    {0x8B, "ANE: unstable magic constant; fixed as A AND X AND (# OR 0xEF)"},
+	    {0xAB, "ANX: unstable magic constant; fixed as A = X = A AND #"},
+	};
+	return list;
+}
+
+// SHA, SHS, SHX, SHY: on the chip a carry into the high byte replaces the address's
+// high byte with the stored value; here the address never changes. The cases without
+// that carry must agree.
+bool unstable_store(int opcode)
+{
+	return opcode == 0x93 || opcode == 0x9B || opcode == 0x9C || opcode == 0x9E || opcode == 0x9F;
+}
+
+bool index_carries(int opcode, const StepState &st)
+{
+	uint16_t pc = st.pc;
+	auto mem = [&](uint16_t a) {
+		for (auto &e : st.ram)
+			if (e.first == a)
+				return e.second;
+		return (uint8_t)0;
+	};
+	unsigned index = opcode == 0x9C ? st.x : st.y;
+	unsigned low;
+	if (opcode == 0x93)
+		low = mem(mem((uint16_t)(pc + 1)));
+	else
+		low = mem((uint16_t)(pc + 1));
+	return low + index > 0xFF;
+}
+
+// The recordings of NOP abs, and of NOP abs,X when the index crosses a page, lack
+// the final read of the operand address, which the chip does perform.
+int recorded_cycle_shortfall(int opcode, const StepState &st)
+{
+	switch (opcode) {
+	case 0x0C:
+		return 1;
+	case 0x1C: case 0x3C: case 0x5C: case 0x7C: case 0xDC: case 0xFC:
+		for (auto &e : st.ram)
+			if (e.first == (uint16_t)(st.pc + 1))
+				return e.second + st.x > 0xFF;
+		return 0;
+	default:
+		return 0;
+	}
+}
+
+class CpuSingleStep : public testing::TestWithParam<int> {};
+
+TEST_P(CpuSingleStep, MatchesTheRecordedChip)
+{
+	int opcode = GetParam();
+	if (differing_opcodes().count(opcode))
+		GTEST_SKIP() << differing_opcodes().at(opcode);
+	std::vector<StepCase> cases = load_cases(opcode);
+	ASSERT_EQ(cases.size(), 1000u);
+	fixture::cpu_flat_machine();
+	int failures = 0, compared = 0;
+	for (const StepCase &c : cases) {
+		if (unstable_store(opcode) && index_carries(opcode, c.before))
+			continue;
+		compared++;
+		for (auto &e : c.before.ram)
+			mem_ram[e.first] = e.second;
+		cpu_reg_pc = c.before.pc;
+		cpu_reg_s = c.before.s;
+		cpu_reg_a = c.before.a;
+		cpu_reg_x = c.before.x;
+		cpu_reg_y = c.before.y;
+		// B and bit 5 are always set in the held status outside an interrupt push
+		fixture::cpu_set_status((uint8_t)(c.before.p | 0x30));
+		monitor_break_addr = (uint16_t)(c.before.pc ^ 0x8000);
+		int cycles = fixture::cpu_step();
+		std::string diff;
+		char buf[96];
+		auto check = [&](const char *what, unsigned got, unsigned want) {
+			if (got != want) {
+				snprintf(buf, sizeof buf, " %s=%02X(want %02X)", what, got, want);
+				diff += buf;
+			}
+		};
+		check("PC", cpu_reg_pc, c.after.pc);
+		check("S", cpu_reg_s, c.after.s);
+		check("A", cpu_reg_a, c.after.a);
+		check("X", cpu_reg_x, c.after.x);
+		check("Y", cpu_reg_y, c.after.y);
+		check("P", fixture::cpu_status() | 0x30u, c.after.p | 0x30u);
+		check("cycles", (unsigned)cycles, (unsigned)(c.cycles + recorded_cycle_shortfall(opcode, c.before)));
+		for (auto &e : c.after.ram) {
+			snprintf(buf, sizeof buf, "[%04X]", e.first);
+			check(buf, mem_ram[e.first], e.second);
+		}
+		if (!diff.empty() && ++failures <= 5)
+			ADD_FAILURE() << "case " << c.name << ":" << diff;
+		for (auto &e : c.before.ram)
+			mem_ram[e.first] = 0;
+		for (auto &e : c.after.ram)
+			mem_ram[e.first] = 0;
+	}
+	EXPECT_EQ(failures, 0) << "of " << compared << " cases";
+	EXPECT_GT(compared, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllOpcodes, CpuSingleStep, testing::Range(0, 256),
+                         [](const testing::TestParamInfo<int> &info) {
+	                         char name[8];
+	                         snprintf(name, sizeof name, "op%02X", info.param);
+	                         return std::string(name);
+                         });
+
+} // namespace
