@@ -6,6 +6,8 @@
 
 extern uint8_t gtia_consol_table[3];
 extern int gtia_consol_countdown;
+extern uint8_t gtia_trig[4];  // TRIG0-3 inputs, 1 = not pressed
+extern int gtia_speaker;      // 1 when the last CONSOL write had bit 3 clear
 
 void gtia_init(int *argc, char **argv);
 void gtia_frame(void);

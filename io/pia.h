@@ -5,6 +5,8 @@
 #include <cstdint>
 
 extern uint8_t pia_portb;
+extern uint8_t pia_porta_input;  // stick lines 0 and 1 (0 = active)
+extern uint8_t pia_portb_input;  // stick lines 2 and 3
 
 void pia_init(int *argc, char **argv);
 void pia_reset(void);
