@@ -8,7 +8,7 @@
 #include "display/antic.h"
 
 extern int antic_cycle_total;            // processor cycles of all finished lines
-extern int *antic_cpu2antic_map;         // current map, null until ANTIC sets one
+extern const int *antic_cpu2antic_map;        // current map, null until ANTIC sets one
 extern uint8_t antic_penh_input;
 extern uint8_t antic_penv_input;
 extern int mem_cart_a0bf_enabled;        // the cartridge-present line on the XL/XE
