@@ -139,7 +139,7 @@ bool read_geometry(int unit, FILE *f, const uint8_t *header, int *mode)
 	return true;
 }
 
-// Common checks of read, write and format: 0 to go on, else the result.
+// Common checks of read, write and format: -1 to go on, else the result.
 int check_drive(int unit, bool writing, int sector, bool check_sector)
 {
 	sio_op_failed[unit] = 1;
@@ -151,7 +151,7 @@ int check_drive(int unit, bool writing, int sector, bool check_sector)
 		return SIO_RESULT_ERROR;
 	if (check_sector && (sector < 1 || sector > sio_sector_count[unit]))
 		return SIO_RESULT_ERROR;
-	return 0;
+	return -1;
 }
 
 void show_activity(int unit, int sector, int writing)
@@ -326,7 +326,7 @@ int sio_read_sector(int unit, int sector, uint8_t *buffer)
 	if (!valid_unit(unit))
 		return SIO_RESULT_NONE;
 	int result = check_drive(unit, false, sector, true);
-	if (result != 0)
+	if (result >= 0)
 		return result;
 	show_activity(unit, sector, 0);
 	int size;
@@ -350,7 +350,7 @@ int sio_write_sector(int unit, int sector, const uint8_t *buffer)
 	if (!valid_unit(unit))
 		return SIO_RESULT_NONE;
 	int result = check_drive(unit, true, sector, true);
-	if (result != 0)
+	if (result >= 0)
 		return result;
 	// while the loader serves its boot record every sector maps onto the header
 	if (binload_loading)
@@ -372,7 +372,7 @@ int sio_format_disk(int unit, uint8_t *buffer, int sector_size, int sector_count
 	if (!valid_unit(unit))
 		return SIO_RESULT_NONE;
 	int result = check_drive(unit, true, 0, false);
-	if (result != 0)
+	if (result >= 0)
 		return result;
 	if ((sector_size != 128 && sector_size != 256) || sector_count < 1 || sector_count > 65535)
 		return SIO_RESULT_ERROR;
