@@ -200,7 +200,7 @@ TEST_F(Drives, StatusFrames)
 	std::string ed = image("ed.atr", fixture::make_disk({true, 128, 1040, 0, false}));
 	struct Case {
 		const char *what;
-		const char *path;  // null: empty drive
+		const char *path;  // null: empty drive (after an unprotected 720 x 128 image)
 		int failed_sector;  // a read of this sector first (0: none)
 		uint8_t frame[4];
 	};
@@ -216,10 +216,10 @@ TEST_F(Drives, StatusFrames)
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
-		sio_dismount(1);
-		if (c.path != nullptr) {
-			ASSERT_EQ(sio_mount(1, c.path, 0), 1);
-		}
+		// an empty drive keeps the geometry of its last image
+		ASSERT_EQ(sio_mount(1, c.path != nullptr ? c.path : rw.c_str(), 0), 1);
+		if (c.path == nullptr)
+			sio_dismount(1);
 		uint8_t buffer[256];
 		if (c.failed_sector != 0)
 			sio_read_sector(0, c.failed_sector, buffer);
