@@ -162,6 +162,12 @@ int tape_option(const char *option, const char *value)
 
 void cassette_init(int *argc, char **argv)
 {
+	if (cassette_file != nullptr) {
+		fclose(cassette_file);
+		cassette_file = nullptr;
+	}
+	cassette_motor = 0;
+	cassette_gap_ms = 0;
 	util_strlcpy(cassette_file_name, "None", sizeof cassette_file_name);
 	cassette_description[0] = '\0';
 	util_scan_options(argc, argv, tape_option);
@@ -288,6 +294,9 @@ int cassette_get_input_delay(void)
 	int d = cassette_byte_time - cassette_time;
 	if (d <= 0) {
 		next_byte(0);
+		// the tape ran out or stopped playing: no phantom byte after its end
+		if (cassette_at_end || cassette_byte_time < 0)
+			return 0;
 		d = cassette_byte_time - cassette_time;
 	}
 	if (d >= 40)
