@@ -177,8 +177,9 @@ TEST_P(CpuSingleStep, MatchesTheRecordedChip)
 		check("P", fixture::cpu_status() | 0x30u, c.after.p | 0x30u);
 		check("cycles", (unsigned)cycles, (unsigned)(c.cycles + recorded_cycle_shortfall(opcode, c.before)));
 		for (auto &e : c.after.ram) {
-			snprintf(buf, sizeof buf, "[%04X]", e.first);
-			check(buf, mem_ram[e.first], e.second);
+			char where[16];
+			snprintf(where, sizeof where, "[%04X]", e.first);
+			check(where, mem_ram[e.first], e.second);
 		}
 		if (!diff.empty() && ++failures <= 5)
 			ADD_FAILURE() << "case " << c.name << ":" << diff;
@@ -197,5 +198,74 @@ INSTANTIATE_TEST_SUITE_P(AllOpcodes, CpuSingleStep, testing::Range(0, 256),
 	                         snprintf(name, sizeof name, "op%02X", info.param);
 	                         return std::string(name);
                          });
+
+} // namespace
+
+namespace {
+
+// Hand-checked rows for the opcodes whose definition here is not the chip's, and for
+// the zero-page pointer wrap. Program at 0x0200; status 0x30 unless given.
+struct HandRow {
+	const char *what;
+	std::vector<uint8_t> code;
+	uint8_t a, x, y, p;
+	std::vector<std::pair<uint16_t, uint8_t>> ram_before;
+	uint8_t want_a, want_x, want_s, want_p;
+	std::vector<std::pair<uint16_t, uint8_t>> ram_after;
+	int cycles;
+};
+
+TEST(CpuDefinedUnstable, HandCheckedRows)
+{
+	const HandRow rows[] = {
+	    {"ANE flags from A&X&#, A keeps bit 4", {0x8B, 0x00}, 0xFF, 0xFF, 0, 0x30, {}, 0xEF, 0xFF, 0xFF, 0x32, {}, 2},
+	    {"ANE N from A&X&#", {0x8B, 0xF0}, 0x3C, 0xFF, 0, 0x30, {}, 0x3C, 0xFF, 0xFF, 0x30, {}, 2},
+	    {"ANE high bit", {0x8B, 0x80}, 0xC3, 0x81, 0, 0x30, {}, 0x81, 0x81, 0xFF, 0xB0, {}, 2},
+	    {"ANX A = X = A AND #", {0xAB, 0x3C}, 0xF0, 0x00, 0, 0x30, {}, 0x30, 0x30, 0xFF, 0x30, {}, 2},
+	    {"ANX zero", {0xAB, 0x0F}, 0xF0, 0x55, 0, 0x30, {}, 0x00, 0x00, 0xFF, 0x32, {}, 2},
+	    {"SHX abs,Y crossing keeps the address", {0x9E, 0xF0, 0x12}, 0, 0xFF, 0x20, 0x30, {}, 0, 0xFF, 0xFF, 0x30, {{0x1310, 0x13}}, 5},
+	    {"SHY abs,X crossing keeps the address", {0x9C, 0xF0, 0x12}, 0, 0x20, 0xFF, 0x30, {}, 0, 0x20, 0xFF, 0x30, {{0x1310, 0x13}}, 5},
+	    {"SHY high byte FF stores 0", {0x9C, 0x10, 0xFF}, 0, 0x01, 0xFF, 0x30, {{0xFF11, 0x55}}, 0, 0x01, 0xFF, 0x30, {{0xFF11, 0x00}}, 5},
+	    {"SHA abs,Y", {0x9F, 0xF0, 0x12}, 0xFF, 0x0F, 0x20, 0x30, {}, 0xFF, 0x0F, 0xFF, 0x30, {{0x1310, 0x03}}, 5},
+	    {"SHA (zp),Y", {0x93, 0x80}, 0xFF, 0xFF, 0x20, 0x30, {{0x80, 0xF0}, {0x81, 0x12}}, 0xFF, 0xFF, 0xFF, 0x30, {{0x1310, 0x13}}, 6},
+	    {"SHS sets S = A AND X", {0x9B, 0xF0, 0x12}, 0xF7, 0x3F, 0x20, 0x30, {}, 0xF7, 0x3F, 0x37, 0x30, {{0x1310, 0x13}}, 5},
+	    {"(zp),Y pointer at FF wraps to 00", {0xB1, 0xFF}, 0, 0, 0, 0x30, {{0xFF, 0x34}, {0x00, 0x12}, {0x100, 0x56}, {0x1234, 0x77}, {0x5634, 0x99}}, 0x77, 0, 0xFF, 0x30, {}, 5},
+	    {"(zp,X) pointer at FF wraps to 00", {0xA1, 0xFE}, 0, 1, 0, 0x30, {{0xFF, 0x34}, {0x00, 0x12}, {0x100, 0x56}, {0x1234, 0x77}}, 0x77, 1, 0xFF, 0x30, {}, 6},
+	};
+	for (const HandRow &r : rows) {
+		SCOPED_TRACE(r.what);
+		fixture::cpu_flat_machine(0x0200);
+		fixture::cpu_poke(0x0200, r.code);
+		for (auto &e : r.ram_before)
+			mem_ram[e.first] = e.second;
+		cpu_reg_a = r.a;
+		cpu_reg_x = r.x;
+		cpu_reg_y = r.y;
+		fixture::cpu_set_status(r.p);
+		EXPECT_EQ(fixture::cpu_step(), r.cycles);
+		EXPECT_EQ(cpu_reg_pc, 0x0200 + r.code.size());
+		EXPECT_EQ(cpu_reg_a, r.want_a);
+		EXPECT_EQ(cpu_reg_x, r.want_x);
+		EXPECT_EQ(cpu_reg_s, r.want_s);
+		EXPECT_EQ(fixture::cpu_status(), r.want_p);
+		for (auto &e : r.ram_after)
+			EXPECT_EQ(mem_ram[e.first], e.second) << std::hex << e.first;
+	}
+}
+
+TEST(CpuDefinedUnstable, JamOpcodesRecordACrash)
+{
+	for (int op : {0x02, 0x12, 0x22, 0x32, 0x42, 0x52, 0x62, 0x72, 0x92, 0xB2}) {
+		SCOPED_TRACE(op);
+		fixture::cpu_flat_machine(0x3000);
+		mem_ram[0x3000] = (uint8_t)op;
+		EXPECT_EQ(fixture::cpu_step(), 2);
+		EXPECT_EQ(cpu_crash_addr, 0x3000);
+		EXPECT_EQ(cpu_crash_next_addr, 0x3001);
+		EXPECT_EQ(cpu_crash_code, op);
+		// the crash dialog left the registers alone: the jam repeats
+		EXPECT_EQ(cpu_reg_pc, 0x3000);
+	}
+}
 
 } // namespace
