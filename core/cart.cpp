@@ -1,5 +1,8 @@
 #include "core/cart.h"
 
+#include "core/state.h"
+#include "core/util.h"
+
 void cart_start(void)
 {
 }
@@ -19,4 +22,20 @@ void cart_switch_bank_8000(uint16_t)
 
 void cart_switch_bank_9000(uint16_t)
 {
+}
+
+void cart_save_state(void)
+{
+	const int32_t type = 0;
+	state_save_ints(&type, 1);
+}
+
+void cart_load_state(void)
+{
+	int32_t type = 0;
+	state_load_ints(&type, 1);
+	if (type != 0) {
+		char name[UTIL_PATH_MAX];
+		state_load_fname(name);
+	}
 }

@@ -36,3 +36,34 @@ void mem_copy_from_atari(uint16_t address, uint8_t *dest, int count);
 uint8_t *mem_get_base(void);
 // The current OS's character set in ATASCII order (1024 bytes).
 void mem_copy_os_charset(uint8_t *dest);
+
+// ---- XL/XE banking, extended RAM and the machine memory set-up ----
+// ROM and RAM never share mem_ram: RAM hidden by a ROM window waits in a save area.
+// mem_init_machine builds the map for machine_type and machine_ram_kb and cold-starts
+// the machine; mem_save_state and mem_load_state are the memory section of a state file.
+
+#define MEM_BANK_SIZE 16384
+
+extern uint8_t mem_under_os[16384];      // C000-CFFF at 0, self-test 5000-57FF at 0x1000, D800-FFFF at 0x1800
+extern uint8_t mem_under_basic[8192];    // XL/XE: RAM under A000-BFFF, whether BASIC or a cartridge covers it
+extern uint8_t mem_under_cart_8000[8192];
+extern uint8_t mem_under_cart_a000[8192]; // 400/800 and 5200: RAM under a cartridge at A000-BFFF
+extern int32_t mem_selftest_enabled;
+extern int32_t mem_cart_8000_enabled;
+extern int32_t mem_cart_a0bf_enabled;
+// Slot 0 keeps main memory's 4000-7FFF while an extended bank is in the window; slots 1..n the banks.
+extern uint8_t *mem_ext_ram;
+extern int32_t mem_ext_ram_size;
+// Where ANTIC reads 4000-7FFF when its view differs from the processor's; null: mem_ram.
+extern uint8_t *antic_xe_bank;
+
+// PIA port B's effective value changed from old_value to new_value (XL/XE only).
+void mem_handle_portb(uint8_t new_value, uint8_t old_value);
+void mem_enable_cart_8000(void);
+void mem_disable_cart_8000(void);
+void mem_enable_cart_a000(void);
+void mem_disable_cart_a000(void);
+// Extended RAM slots (main memory's slot included) for a RAM size; 0 up to 64 KB.
+int mem_ext_slots(int ram_kb);
+// After the PIA section of a state load: the window records and ANTIC's view follow PORTB.
+void mem_portb_restored(void);

@@ -1,8 +1,17 @@
-// State files: the gzip container and the primitives every unit writes its section with.
-// Not built yet: the primitives' interface only.
+// State files: a gzip stream holding the magic "KORBELIN", a version byte (4; 3 is
+// read too), a flag byte and one section per unit in a fixed order. Sections are made of
+// the primitives below, byte by byte, so a file moves between hosts of any byte order.
+//
+// A load reads the whole file first and then runs the sections' loaders; when anything
+// fails (I/O, truncation, a field out of range) the machine is put back as it was before
+// the load and the load returns 0 after a single report. A save is written to a temporary
+// file beside the target and renamed over it only when it was written completely.
 #pragma once
 
 #include <cstdint>
+
+#define STATE_VERSION 4
+#define STATE_FNAME_MAX 4094  // longest file name a load accepts
 
 int state_save_file(const char *path, const char *mode, int flag);
 int state_load_file(const char *path, const char *mode);
@@ -17,3 +26,14 @@ void state_save_ints(const int32_t *data, int count);    // 4-byte sign-magnitud
 void state_load_ints(int32_t *data, int count);
 void state_save_fname(const char *name);                 // relative to the current directory
 void state_load_fname(char *name);                       // a 4096-byte buffer
+
+// Logs the compression library's (or the system's) error and fails the file.
+void state_report_error(void);
+// A loader found a value it cannot use: the load fails with this report.
+void state_report_invalid(const char *field, long value);
+// A load is running and nothing has failed yet: the values just read may be applied.
+int state_reading(void);
+
+// The machine record, the file's first section.
+void machine_save_state(void);
+void machine_load_state(void);

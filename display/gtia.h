@@ -13,3 +13,7 @@ void gtia_init(int *argc, char **argv);
 void gtia_frame(void);
 uint8_t gtia_read_register(uint16_t address);
 void gtia_write_register(uint16_t address, uint8_t value);
+
+extern uint8_t gtia_trig[4];        // TRIG0-3 inputs, 1 = not pressed (TRIG3: cartridge present on the XL/XE)
+extern uint8_t gtia_trig_latch[4];  // 1 = no press latched
+extern uint8_t gtia_gractl;

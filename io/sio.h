@@ -104,3 +104,6 @@ int sio_get_byte(void);
 
 // Escape handler at SIOV for the SIO patch.
 void sio_handle_siov(void);
+
+void sio_set_tape_motor(int on);          // PACTL bit 3 became 0 (1) or 1 (0)
+void sio_set_command_line(int asserted);  // PBCTL bit 3 became 0 (1) or 1 (0)

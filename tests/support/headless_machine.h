@@ -70,3 +70,43 @@ std::string compare_pictures(const std::string &name, const std::vector<uint8_t>
                              const std::vector<uint8_t> &expected, int width, int height);
 
 } // namespace fixture
+
+namespace fixture {
+
+// Replace the machine the test works on: a HeadlessMachine with the free ROMs and
+// BASIC disabled, kept until the next call (or the end of the process).
+void start_machine(int type, int ram_kb, int tv_mode = 262);
+// Frames of the machine start_machine made.
+void run_frames(int n);
+// Copy an assembled program from tests/asm to load_address (0 for the images that
+// default.cfg makes) and point the processor at start.
+void load_program(const std::string &name, uint16_t load_address, uint16_t start);
+
+// Everything a state file restores of the memory, the processor and the PIA.
+struct MachineSnapshot {
+	int type, ram_kb, tv_mode;
+	std::vector<uint8_t> ram, attrib, under_os, under_basic, os_rom, basic_rom, ext_ram;
+	uint8_t a, x, y, s, p;
+	uint16_t pc;
+	int irq;
+	uint8_t pia[8];
+	int32_t xe_bank, selftest, cart_a0bf;
+	long antic_view;  // offset of ANTIC's 4000-7FFF into extended RAM, -1 for the processor's view
+};
+MachineSnapshot snapshot();
+// Empty when equal, else a description of the first difference.
+std::string compare(const MachineSnapshot &expected, const MachineSnapshot &actual);
+
+// The uncompressed content of a gzip (or plain) file; empty when it cannot be read.
+std::string gunzip(const std::string &path);
+void write_gzip(const std::string &path, const std::string &content);
+
+// State files that every load must refuse, made from a valid content of a 64 KB XL/XE
+// (xl64) and of a 130XE (xe130): each with the file's bytes as they go to disk.
+struct BadState {
+	std::string name;
+	std::string bytes;
+};
+std::vector<BadState> bad_states(const std::string &xl64, const std::string &xe130);
+
+} // namespace fixture

@@ -1,0 +1,18 @@
+// Weak stand-ins for entry points of units that are not built yet, so that the library
+// links while they are missing. A unit's own definition replaces its stand-in at link
+// time; delete each one here when its unit lands.
+#include <cstdint>
+
+#include "display/gtia.h"
+#include "io/input.h"
+#include "io/sio.h"
+
+#define STANDIN __attribute__((weak))
+
+STANDIN uint8_t gtia_trig[4] = {1, 1, 1, 1};
+STANDIN uint8_t gtia_trig_latch[4] = {1, 1, 1, 1};
+STANDIN uint8_t gtia_gractl;
+
+STANDIN void sio_set_tape_motor(int) {}
+STANDIN void sio_set_command_line(int) {}
+STANDIN void input_select_multijoy_port(int) {}

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Build the state-file fuzz target with clang (libFuzzer, AddressSanitizer, UBSan) and run
+# it for a bounded time on a corpus seeded with valid and refused state files.
+# Usage: scripts/fuzz.sh [SECONDS]   (default 60; build in $FUZZ_BUILD or <repo>/build-fuzz)
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD=${FUZZ_BUILD:-$ROOT/build-fuzz}
+TIME=${1:-60}
+[[ $TIME =~ ^[1-9][0-9]*$ ]] || { echo "fuzz.sh: SECONDS must be a positive number" >&2; exit 2; }
+
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORBELIN_FUZZ=ON -DKORBELIN_SANITIZE=ON \
+  -DKORBELIN_FRONTEND=OFF -DKORBELIN_TESTS=OFF -DKORBELIN_BENCH=OFF >/dev/null
+cmake --build "$BUILD" -j "$(nproc)" --target fuzz_state fuzz_state_seeds
+
+CORPUS=$BUILD/fuzz-corpus
+mkdir -p "$CORPUS"
+"$BUILD/fuzz_state_seeds" "$CORPUS"
+# crashes go to the build directory; a crash makes the fuzzer (and so this script) fail
+"$BUILD/fuzz_state" -max_total_time="$TIME" -timeout=20 -rss_limit_mb=4096 -max_len=1500000 \
+  -artifact_prefix="$BUILD/" "$CORPUS"
