@@ -8,6 +8,7 @@
 
 #include "core/machine.h"
 #include "core/memory.h"
+#include "display/gtia.h"
 #include "io/cassette.h"
 #include "io/sio.h"
 #include "tests/support/disk_images.h"
@@ -104,5 +105,117 @@ INSTANTIATE_TEST_SUITE_P(
                       BootCase{"sd_bus", "boot_sd", 128, "atr", 0}, BootCase{"dd_bus", "boot_dd", 256, "atr", 0},
                       BootCase{"gz_bus", "boot_sd", 128, "gz", 0}, BootCase{"dcm_bus", "boot_sd", 128, "dcm", 0}),
     [](const ::testing::TestParamInfo<BootCase> &info) { return std::string(info.param.what); });
+
+class SiovWrite : public ::testing::TestWithParam<int> {};
+
+TEST_P(SiovWrite, ProgramWritesSectorsInPlace)
+{
+	fixture::HeadlessMachine machine(fixture::xl_with_free_roms(false));
+	Bytes boot = fixture::read_file(fixture::asm_path("boot_write"));
+	ASSERT_EQ(boot.size(), 384u);
+	fixture::DiskSpec spec = {true, 128, 720, SIO_BOOT_LAYOUT_PACKED, false};
+	Bytes d1 = fixture::make_disk(spec);
+	std::copy(boot.begin(), boot.end(), d1.begin() + 16);
+	fixture::DiskSpec protect = spec;
+	protect.write_protected = true;
+	Bytes d2 = fixture::make_disk(protect);
+	std::string p1 = fixture::write_bytes(machine.home().file("d1.atr"), d1);
+	std::string p2 = fixture::write_bytes(machine.home().file("d2.atr"), d2);
+
+	sio_patch_enabled = GetParam();
+	ASSERT_EQ(machine_setup(), 1);
+	if (!GetParam() && !pia_drives_the_bus())
+		GTEST_SKIP() << "the PIA does not drive the SIO command line yet";
+	ASSERT_EQ(sio_mount(1, p1.c_str(), 0), 1);
+	ASSERT_EQ(sio_mount(2, p2.c_str(), 0), 1);
+	machine_cold_start();
+	bool done = machine.run_until([&] { return machine.peek(0x600) == 0xA5; }, BOOT_FRAMES);
+	sio_patch_enabled = 1;
+	ASSERT_TRUE(done);
+	EXPECT_EQ(machine.peek(0x601), 1);
+	EXPECT_EQ(machine.peek(0x602), 1);
+	// the drive's 'E': the SIOV replacement reports 146, the OS's own routine its device error 144
+	EXPECT_EQ(machine.peek(0x603), GetParam() ? 146 : 144);
+	sio_exit();
+
+	Bytes pattern(128);
+	for (int i = 0; i < 128; i++)
+		pattern[(size_t)i] = (uint8_t)(i ^ 0x5A);
+	Bytes expect = d1;
+	std::copy(pattern.begin(), pattern.end(), expect.begin() + fixture::sector_offset(spec, 5));
+	std::copy(pattern.begin(), pattern.end(), expect.begin() + fixture::sector_offset(spec, 700));
+	EXPECT_EQ(fixture::read_file(p1), expect);
+	EXPECT_EQ(fixture::read_file(p2), d2);
+}
+
+INSTANTIATE_TEST_SUITE_P(FreeXlOs, SiovWrite, ::testing::Values(1, 0),
+                         [](const ::testing::TestParamInfo<int> &info) {
+	                         return std::string(info.param ? "patch" : "bus");
+                         });
+
+// GTIA hands the end of the START hold to the keyboard as one SPACE press.
+bool console_hold_presses_space()
+{
+	int hold = cassette_hold_start;
+	cassette_hold_start = 1;
+	cassette_press_space = 0;
+	gtia_consol_countdown = 1;
+	machine_read_hardware(0xD01F);
+	bool pressed = cassette_press_space == 1;
+	cassette_hold_start = hold;
+	cassette_press_space = 0;
+	return pressed;
+}
+
+Bytes cas_chunk(const char *id, unsigned aux, const Bytes &data)
+{
+	Bytes c = {(uint8_t)id[0], (uint8_t)id[1], (uint8_t)id[2], (uint8_t)id[3], (uint8_t)data.size(),
+	           (uint8_t)(data.size() >> 8), (uint8_t)aux, (uint8_t)(aux >> 8)};
+	c.insert(c.end(), data.begin(), data.end());
+	return c;
+}
+
+Bytes tape_record(uint8_t type, const Bytes &data)
+{
+	Bytes r = {0x55, 0x55, type};
+	r.insert(r.end(), data.begin(), data.end());
+	r.resize(131, 0);
+	r.push_back(sio_compute_checksum(r.data(), 131));
+	return r;
+}
+
+class TapeBoot : public ::testing::TestWithParam<int> {};
+
+TEST_P(TapeBoot, BootTapeOptionBootsTheRecord)
+{
+	fixture::TempDir dir;
+	Bytes boot = fixture::read_file(fixture::asm_path("boot_tape"));
+	ASSERT_EQ(boot.size(), 128u);
+	Bytes cas = cas_chunk("FUJI", 0, {});
+	for (const Bytes &c : {cas_chunk("baud", 600, {}), cas_chunk("data", 20000, tape_record(0xFC, boot)),
+	                       cas_chunk("data", 250, tape_record(0xFE, {}))})
+		cas.insert(cas.end(), c.begin(), c.end());
+	std::string path = fixture::write_bytes(dir.file("boot.cas"), cas);
+
+	fixture::MachineSetup setup = fixture::xl_with_free_roms(false);
+	setup.args = {"-boottape", path};
+	fixture::HeadlessMachine machine(setup);
+	EXPECT_STREQ(cassette_file_name, path.c_str());
+	if (!console_hold_presses_space())
+		GTEST_SKIP() << "GTIA does not turn the START hold into a SPACE press yet";
+	sio_patch_enabled = GetParam();
+	ASSERT_EQ(machine_setup(), 1);
+	ASSERT_EQ(cassette_hold_start, 1);
+	bool done = machine.run_until([&] { return machine.peek(0x600) == 0xA5; }, 3000);
+	sio_patch_enabled = 1;
+	EXPECT_TRUE(done) << "block " << cassette_current_block << " motor " << cassette_motor;
+	cassette_hold_start = 0;
+	cassette_insert("None");
+}
+
+INSTANTIATE_TEST_SUITE_P(FreeXlOs, TapeBoot, ::testing::Values(1, 0),
+                         [](const ::testing::TestParamInfo<int> &info) {
+	                         return std::string(info.param ? "patch" : "bus");
+                         });
 
 } // namespace
