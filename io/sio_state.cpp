@@ -16,25 +16,43 @@ void sio_save_state(void)
 
 void sio_load_state(void)
 {
+	static char names[SIO_MAX_DRIVES][UTIL_PATH_MAX];
+	int32_t status[SIO_MAX_DRIVES] = {};
 	for (int unit = 0; unit < SIO_MAX_DRIVES; unit++) {
-		int32_t status = 0;
-		static char name[UTIL_PATH_MAX];
-		name[0] = '\0';
-		state_load_ints(&status, 1);
-		state_load_fname(name);
+		names[unit][0] = '\0';
+		state_load_ints(&status[unit], 1);
+		state_load_fname(names[unit]);
+	}
+	for (int unit = 0; unit < SIO_MAX_DRIVES; unit++)
+		if (status[unit] < SIO_DRIVE_OFF || status[unit] > SIO_DRIVE_READ_WRITE)
+			state_report_invalid("drive status", (long)status[unit]);
+	// a section cut short or refused changes no drive
+	if (!state_reading())
+		return;
+	for (int unit = 0; unit < SIO_MAX_DRIVES; unit++) {
 		int drive = unit + 1;
-		if (status == SIO_DRIVE_OFF) {
+		const char *name = names[unit];
+		switch (status[unit]) {
+		case SIO_DRIVE_OFF:
 			sio_disable_drive(drive);
-		} else if (status == SIO_DRIVE_NO_DISK) {
+			break;
+		case SIO_DRIVE_NO_DISK:
 			sio_dismount(drive);
 			sio_drive_status[unit] = SIO_DRIVE_NO_DISK;
 			util_strlcpy(sio_drive_names[unit], "Empty", SIO_NAME_SIZE);
-		} else if ((status == SIO_DRIVE_READ_ONLY || status == SIO_DRIVE_READ_WRITE) && name[0] != '\0') {
-			if (!sio_mount(drive, name, status == SIO_DRIVE_READ_ONLY)) {
+			break;
+		case SIO_DRIVE_READ_ONLY:
+		case SIO_DRIVE_READ_WRITE:
+			if (name[0] == '\0')
+				break;
+			if (!sio_mount(drive, name, status[unit] == SIO_DRIVE_READ_ONLY)) {
 				// the image is gone: the drive keeps the stored state and answers 'N'
-				sio_drive_status[unit] = status;
+				sio_drive_status[unit] = status[unit];
 				util_strlcpy(sio_drive_names[unit], name, SIO_NAME_SIZE);
 			}
+			break;
+		default:
+			break;
 		}
 	}
 }
