@@ -30,6 +30,8 @@ namespace {
 const int ATR_HEADER_SIZE = 16;
 // Raw images of this length and more hold 256-byte sectors (1040 x 128 + 1).
 const long RAW_DOUBLE_DENSITY_LENGTH = 133121;
+// Sector numbers on the bus have 16 bits; a header claiming more addresses no more.
+const uint32_t MAX_SECTORS = 65535;
 
 bool valid_unit(int unit)
 {
@@ -107,16 +109,18 @@ bool read_geometry(int unit, FILE *f, const uint8_t *header, int *mode)
 		uint32_t units = paragraphs / 8;
 		sio_sector_size[unit] = size;
 		if (size == 128) {
-			sio_sector_count[unit] = (int)units;
+			sio_sector_count[unit] = (int)(units < MAX_SECTORS ? units : MAX_SECTORS);
 		} else if (units & 1) {
-			sio_sector_count[unit] = (int)((units + 3) / 2);
+			uint32_t count = (units + 3) / 2;
+			sio_sector_count[unit] = (int)(count < MAX_SECTORS ? count : MAX_SECTORS);
 		} else {
 			uint8_t probe[384];
 			if (!read_exact(f, 400, probe, sizeof probe))
 				return false;
 			sio_boot_layout[unit] = all_zero(probe, sizeof probe) ? SIO_BOOT_LAYOUT_PADDED
 			                                                      : SIO_BOOT_LAYOUT_SLOTS;
-			sio_sector_count[unit] = (int)(units / 2);
+			uint32_t count = units / 2;
+			sio_sector_count[unit] = (int)(count < MAX_SECTORS ? count : MAX_SECTORS);
 		}
 		return true;
 	}
@@ -124,18 +128,20 @@ bool read_geometry(int unit, FILE *f, const uint8_t *header, int *mode)
 	long length = util_file_length(f);
 	if (length < 0)
 		return false;
+	long count;
 	if (length < RAW_DOUBLE_DENSITY_LENGTH) {
 		sio_sector_size[unit] = 128;
-		sio_sector_count[unit] = (int)(length / 128);
+		count = length / 128;
 	} else {
 		sio_sector_size[unit] = 256;
 		if (length % 256 == 0) {
 			sio_boot_layout[unit] = SIO_BOOT_LAYOUT_SLOTS;
-			sio_sector_count[unit] = (int)(length / 256);
+			count = length / 256;
 		} else {
-			sio_sector_count[unit] = (int)((length + 384) / 256);
+			count = (length + 384) / 256;
 		}
 	}
+	sio_sector_count[unit] = (int)(count < (long)MAX_SECTORS ? count : (long)MAX_SECTORS);
 	return true;
 }
 

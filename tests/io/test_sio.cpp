@@ -156,6 +156,34 @@ TEST_F(Drives, RefusedImagesLeaveTheDriveEmpty)
 	EXPECT_EQ(sio_mount(9, good.c_str(), 0), 0);
 }
 
+TEST_F(Drives, HeadersClaimingMoreThan65535SectorsAreCut)
+{
+	struct Case {
+		uint8_t p0, p1, p6, p7, size_hi;
+	};
+	const Case cases[] = {
+		{0xFF, 0xFF, 0xFF, 0xFF, 0},  // 128-byte sectors
+		{0xFF, 0xFF, 0xFF, 0xFF, 1},  // 256, odd units
+		{0xF0, 0xFF, 0xFF, 0xFF, 1},  // 256, even units
+	};
+	for (const Case &c : cases) {
+		Bytes atr = fixture::make_disk({true, 128, 8, 0, false});
+		atr[2] = c.p0, atr[3] = c.p1, atr[6] = c.p6, atr[7] = c.p7;
+		atr[4] = c.size_hi ? 0 : 128, atr[5] = c.size_hi;
+		atr.resize(1024, 0);
+		std::string path = image("huge.atr", atr);
+		ASSERT_EQ(sio_mount(1, path.c_str(), 1), 1);
+		EXPECT_EQ(sio_sector_count[0], 65535);
+		uint8_t buffer[256];
+		EXPECT_EQ(sio_read_sector(0, 65535, buffer), 'E');
+		EXPECT_EQ(sio_read_sector(0, 65536, buffer), 'E');
+		uint8_t block[12];
+		EXPECT_EQ(sio_get_percom_block(0, block), 'C');
+		EXPECT_EQ(block[0], 1);
+		EXPECT_EQ((block[2] << 8) | block[3], 65535);
+	}
+}
+
 TEST_F(Drives, ResultCodesAcrossDriveStatesAndSectorBounds)
 {
 	std::string rw = image("rw.atr", fixture::make_disk({true, 128, 720, 0, false}));
