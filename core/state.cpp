@@ -71,6 +71,14 @@ void fail(const char *format, ...)
 	log_print("%s", line);
 }
 
+// The buffers live only while a file is saved or loaded: a big machine's state is
+// more than a megabyte, twice during a load.
+void release(Buffer &b)
+{
+	free(b.data);
+	b = Buffer{};
+}
+
 void begin_save(Buffer &b)
 {
 	b.size = 0;
@@ -275,10 +283,14 @@ int state_save_file(const char *path, const char *gz_mode, int flag)
 	failed = false;
 	quiet = false;
 	build_file(file_content, flag);
-	return write_file(path, gz_mode);
+	int written = write_file(path, gz_mode);
+	release(file_content);
+	return written;
 }
 
-int state_load_file(const char *path, const char *gz_mode)
+namespace {
+
+int load_file(const char *path, const char *gz_mode)
 {
 	failed = false;
 	quiet = false;
@@ -320,6 +332,16 @@ int state_load_file(const char *path, const char *gz_mode)
 	quiet = false;
 	failed = true;
 	return 0;
+}
+
+} // namespace
+
+int state_load_file(const char *path, const char *gz_mode)
+{
+	int loaded = load_file(path, gz_mode);
+	release(file_content);
+	release(backup);
+	return loaded;
 }
 
 void state_save_bytes(const uint8_t *data, int count)
