@@ -8,7 +8,6 @@
 #define WEAK __attribute__((weak))
 
 WEAK int antic_cycle_total = 0;
-WEAK const int *antic_cpu2antic_map = nullptr;
 WEAK uint8_t antic_penh_input = 0;
 WEAK uint8_t antic_penv_input = 0;
 WEAK int mem_cart_a0bf_enabled = 0;

@@ -1,5 +1,5 @@
 // What POKEY, the sound and the input devices read from neighbouring units whose own
-// headers do not declare it yet. pokey_links.cpp gives weak stand-ins that the
+// headers do not declare it yet (on this branch). pokey_links.cpp gives weak stand-ins that the
 // neighbours' real definitions replace at link time.
 #pragma once
 
@@ -8,7 +8,6 @@
 #include "display/antic.h"
 
 extern int antic_cycle_total;            // processor cycles of all finished lines
-extern const int *antic_cpu2antic_map;        // current map, null until ANTIC sets one
 extern uint8_t antic_penh_input;
 extern uint8_t antic_penv_input;
 extern int mem_cart_a0bf_enabled;        // the cartridge-present line on the XL/XE
@@ -23,7 +22,7 @@ int cassette_get_input_bit(void);
 // The beam's cycle: ANTIC's cycle while a line is being drawn, else the processor's.
 static inline int pokey_beam_cycle(void)
 {
-	if (antic_drawn_x == ANTIC_NO_LINE || antic_cpu2antic_map == nullptr)
+	if (antic_drawn_x == ANTIC_NO_LINE)
 		return antic_xpos;
 	return antic_cpu2antic_map[antic_xpos];
 }

@@ -298,6 +298,7 @@ void sound_update_volume_only(void)
 	{
 		std::lock_guard<std::mutex> hold(sound_lock);
 		sound_clock = (uint32_t)pokey_cycle_now();
+		sound_stereo_output = pokey_stereo;
 	}
 	sound_hooks.console_speaker(0);
 }
@@ -435,14 +436,20 @@ static void generate_locked(uint8_t *buffer, unsigned n)
 			sound_ring_last_time[chip] = (int32_t)sound_clock;
 }
 
+// A count is taken as unsigned 16-bit; a negative one would become a huge length, so
+// it writes nothing.
 void sound_generate_8bit(uint8_t *buffer, int n)
 {
+	if (buffer == nullptr || n <= 0)
+		return;
 	std::lock_guard<std::mutex> hold(sound_lock);
 	generate_locked(buffer, (uint16_t)n);
 }
 
 void sound_generate_16bit(uint8_t *buffer, int n)
 {
+	if (buffer == nullptr || n <= 0)
+		return;
 	std::lock_guard<std::mutex> hold(sound_lock);
 	unsigned count = (uint16_t)n;
 	generate_locked(buffer, count);

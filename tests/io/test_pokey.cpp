@@ -21,15 +21,16 @@ protected:
 		pokey_init(nullptr, nullptr);
 		antic_xpos = 0;
 		antic_drawn_x = ANTIC_NO_LINE;
-		antic_cpu2antic_map = nullptr;
+		saved_map = antic_cpu2antic_map;
 		cpu_irq = 0;
 	}
 	void TearDown() override
 	{
 		pokey_stereo = 0;
-		antic_cpu2antic_map = nullptr;
+		antic_cpu2antic_map = saved_map;
 		antic_drawn_x = ANTIC_NO_LINE;
 	}
+	const int *saved_map = nullptr;
 	static void write(int reg, int value) { pokey_write_register((uint16_t)(0xD200 + reg), (uint8_t)value); }
 	static int read(int reg) { return pokey_read_register((uint16_t)(0xD200 + reg)); }
 };
