@@ -449,6 +449,14 @@ TEST_F(Drives, TruncatedImageReadsZerosAndReportsTheError)
 	expect_sector(0, 10, fixture::numbered_sector(10, 128));
 	sio_get_drive_status(0, frame);
 	EXPECT_EQ(frame[0], 0x10);
+
+	// bytes beyond what the header claims are not part of the disk
+	Bytes longer = fixture::make_disk({true, 128, 720, 0, false});
+	longer.resize(longer.size() + 1000, 0x77);
+	ASSERT_EQ(sio_mount(1, image("long.atr", longer).c_str(), 0), 1);
+	EXPECT_EQ(sio_sector_count[0], 720);
+	expect_sector(0, 720, fixture::numbered_sector(720, 128));
+	EXPECT_EQ(sio_read_sector(0, 721, buffer), 'E');
 }
 
 TEST_F(Drives, RotateMovesImagesDown)

@@ -482,6 +482,17 @@ TEST_F(Siov, TapeRecords)
 	EXPECT_EQ(call(0x60, 1, 0x52, 131, 0, 1), 146);  // past the end
 	EXPECT_EQ(call(0x60, 1, 0x52, 4096, 0, 1), 146); // does not fit with its checksum
 
+	// a chunk larger than the record buffer is refused, and the tape goes on after it
+	Bytes big = {'F', 'U', 'J', 'I', 0, 0, 0, 0, 'd', 'a', 't', 'a', 0x01, 0x10, 0xFA, 0x00};
+	big.resize(big.size() + 4097, 0x55);
+	Bytes head = {'d', 'a', 't', 'a', 132, 0, 0xFA, 0x00};
+	big.insert(big.end(), head.begin(), head.end());
+	big.insert(big.end(), record.begin(), record.end());
+	ASSERT_EQ(cassette_insert(fixture::write_bytes(dir.file("big.cas"), big).c_str()), 1);
+	EXPECT_EQ(call(0x60, 1, 0x52, 131, 0, 1), 146);
+	EXPECT_EQ(call(0x60, 1, 0x52, 131, 0, 1), 1);
+	EXPECT_EQ(buffer(131), Bytes(record.begin(), record.begin() + 131));
+
 	std::string out = dir.file("new.cas");
 	cassette_insert(out.c_str());
 	cassette_gap_ms = 0;  // the failed reads above asked for gaps too
