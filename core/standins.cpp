@@ -13,6 +13,4 @@ STANDIN uint8_t gtia_trig[4] = {1, 1, 1, 1};
 STANDIN uint8_t gtia_trig_latch[4] = {1, 1, 1, 1};
 STANDIN uint8_t gtia_gractl;
 
-STANDIN void sio_set_tape_motor(int) {}
-STANDIN void sio_set_command_line(int) {}
 STANDIN void input_select_multijoy_port(int) {}

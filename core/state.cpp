@@ -18,6 +18,7 @@
 #include "display/palette.h"
 #include "io/pia.h"
 #include "io/pokey.h"
+#include "io/sio.h"
 
 namespace {
 
@@ -131,13 +132,14 @@ void report_errno(int err)
 		log_print("%s", strerror(err));
 }
 
-// The sections in their fixed order. The SIO drives' section follows the cartridge's,
-// ANTIC's precedes the processor's, GTIA's precedes the PIA's and POKEY's follows it;
+// The sections in their fixed order. ANTIC's precedes the processor's, GTIA's precedes the
+// PIA's and POKEY's follows it;
 // each joins here when its unit keeps state.
 void save_sections(int flag)
 {
 	machine_save_state();
 	cart_save_state();
+	sio_save_state();
 	cpu_save_state(flag);
 	pia_save_state();
 	pokey_save_state();
@@ -146,8 +148,10 @@ void save_sections(int flag)
 void load_sections(int version, int flag)
 {
 	machine_load_state();
-	if (version >= 4)
+	if (version >= 4) {
 		cart_load_state();
+		sio_load_state();
+	}
 	cpu_load_state(flag);
 	pia_load_state();
 	pokey_load_state();

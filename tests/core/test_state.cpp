@@ -212,7 +212,11 @@ TEST(StateFile, UncompressedAndVersionThreeFilesLoad)
 	std::string s = content_of({"130XE", MACHINE_TYPE_XLXE, 128}, dir);
 	MachineSnapshot saved = fixture::snapshot();
 	std::string plain = dir.write("plain.a8s", s);
-	std::string v3 = s.substr(0, 28) + s.substr(32);  // no cartridge section
+	// no cartridge section (4 bytes) and no drives' section (eight INT and FNAME pairs)
+	size_t end = 32;
+	for (int drive = 0; drive < 8; drive++)
+		end += 6 + ((uint8_t)s[end + 4] | ((uint8_t)s[end + 5] << 8));
+	std::string v3 = s.substr(0, 28) + s.substr(end);
 	v3[8] = 3;
 	std::string old = dir.write("v3.a8s", v3);
 	for (const std::string &path : {plain, old}) {
