@@ -3,14 +3,9 @@
 // time; delete each one here when its unit lands.
 #include <cstdint>
 
-#include "display/gtia.h"
 #include "io/input.h"
 #include "io/sio.h"
 
 #define STANDIN __attribute__((weak))
-
-STANDIN uint8_t gtia_trig[4] = {1, 1, 1, 1};
-STANDIN uint8_t gtia_trig_latch[4] = {1, 1, 1, 1};
-STANDIN uint8_t gtia_gractl;
 
 STANDIN void input_select_multijoy_port(int) {}

@@ -15,10 +15,14 @@
 #include "core/log.h"
 #include "core/machine.h"
 #include "core/util.h"
+#include "display/antic.h"
+#include "display/gtia.h"
 #include "display/palette.h"
 #include "io/pia.h"
 #include "io/pokey.h"
 #include "io/sio.h"
+
+size_t state_section_offsets[STATE_SECTION_COUNT];
 
 namespace {
 
@@ -135,14 +139,30 @@ void report_errno(int err)
 // The sections in their fixed order. ANTIC's precedes the processor's, GTIA's precedes the
 // PIA's and POKEY's follows it;
 // each joins here when its unit keeps state.
+void mark(int section)
+{
+	state_section_offsets[section] = current->size;
+}
+
 void save_sections(int flag)
 {
+	mark(STATE_SECTION_MACHINE);
 	machine_save_state();
+	mark(STATE_SECTION_CART);
 	cart_save_state();
+	mark(STATE_SECTION_SIO);
 	sio_save_state();
+	mark(STATE_SECTION_ANTIC);
+	antic_save_state();
+	mark(STATE_SECTION_CPU);
 	cpu_save_state(flag);
+	mark(STATE_SECTION_GTIA);
+	gtia_save_state();
+	mark(STATE_SECTION_PIA);
 	pia_save_state();
+	mark(STATE_SECTION_POKEY);
 	pokey_save_state();
+	mark(STATE_SECTION_END);
 }
 
 void load_sections(int version, int flag)
@@ -152,7 +172,9 @@ void load_sections(int version, int flag)
 		cart_load_state();
 		sio_load_state();
 	}
+	antic_load_state();
 	cpu_load_state(flag);
+	gtia_load_state();
 	pia_load_state();
 	pokey_load_state();
 }
