@@ -2,18 +2,28 @@
 
 #include "core/state.h"
 #include "core/util.h"
+#include "io/rtime.h"
+
+static bool is_rtime_address(uint16_t address)
+{
+	return rtime_enabled && (address == 0xD5B8 || address == 0xD5B9);
+}
 
 void cart_start(void)
 {
 }
 
-uint8_t cart_read_d5xx(uint16_t)
+uint8_t cart_read_d5xx(uint16_t address)
 {
+	if (is_rtime_address(address))
+		return rtime_read_register();
 	return 0xFF;
 }
 
-void cart_write_d5xx(uint16_t, uint8_t)
+void cart_write_d5xx(uint16_t address, uint8_t value)
 {
+	if (is_rtime_address(address))
+		rtime_write_register(value);
 }
 
 void cart_switch_bank_8000(uint16_t)

@@ -295,7 +295,7 @@ void machine_reapply_patches(void)
 		memcpy(&mem_ram[0xD800], mem_os_rom, 10240);
 		break;
 	case MACHINE_TYPE_XLXE:
-		if ((pia_portb & 1) == 0)
+		if ((pia_portb_effective() & 1) == 0)
 			return;
 		memcpy(&mem_ram[0xC000], mem_os_rom, 0x1000);
 		memcpy(&mem_ram[0xD800], mem_os_rom + 0x1800, 0x2800);

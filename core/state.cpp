@@ -19,6 +19,10 @@
 #include "display/gtia.h"
 #include "display/palette.h"
 #include "io/pia.h"
+#include "io/pokey.h"
+#include "io/sio.h"
+
+size_t state_section_offsets[STATE_SECTION_COUNT];
 
 namespace {
 
@@ -70,6 +74,14 @@ void fail(const char *format, ...)
 	vsnprintf(line, sizeof line, format, ap);
 	va_end(ap);
 	log_print("%s", line);
+}
+
+// The buffers live only while a file is saved or loaded: a big machine's state is
+// more than a megabyte, twice during a load.
+void release(Buffer &b)
+{
+	free(b.data);
+	b = Buffer{};
 }
 
 void begin_save(Buffer &b)
@@ -124,28 +136,47 @@ void report_errno(int err)
 		log_print("%s", strerror(err));
 }
 
-// The sections in their fixed order. The SIO drives' section follows the cartridge's,
-// ANTIC's precedes the processor's, GTIA's precedes the PIA's and POKEY's follows it;
+// The sections in their fixed order. ANTIC's precedes the processor's, GTIA's precedes the
+// PIA's and POKEY's follows it;
 // each joins here when its unit keeps state.
+void mark(int section)
+{
+	state_section_offsets[section] = current->size;
+}
+
 void save_sections(int flag)
 {
+	mark(STATE_SECTION_MACHINE);
 	machine_save_state();
+	mark(STATE_SECTION_CART);
 	cart_save_state();
+	mark(STATE_SECTION_SIO);
+	sio_save_state();
+	mark(STATE_SECTION_ANTIC);
 	antic_save_state();
+	mark(STATE_SECTION_CPU);
 	cpu_save_state(flag);
+	mark(STATE_SECTION_GTIA);
 	gtia_save_state();
+	mark(STATE_SECTION_PIA);
 	pia_save_state();
+	mark(STATE_SECTION_POKEY);
+	pokey_save_state();
+	mark(STATE_SECTION_END);
 }
 
 void load_sections(int version, int flag)
 {
 	machine_load_state();
-	if (version >= 4)
+	if (version >= 4) {
 		cart_load_state();
+		sio_load_state();
+	}
 	antic_load_state();
 	cpu_load_state(flag);
 	gtia_load_state();
 	pia_load_state();
+	pokey_load_state();
 }
 
 void build_file(Buffer &b, int flag)
@@ -277,10 +308,14 @@ int state_save_file(const char *path, const char *gz_mode, int flag)
 	failed = false;
 	quiet = false;
 	build_file(file_content, flag);
-	return write_file(path, gz_mode);
+	int written = write_file(path, gz_mode);
+	release(file_content);
+	return written;
 }
 
-int state_load_file(const char *path, const char *gz_mode)
+namespace {
+
+int load_file(const char *path, const char *gz_mode)
 {
 	failed = false;
 	quiet = false;
@@ -322,6 +357,16 @@ int state_load_file(const char *path, const char *gz_mode)
 	quiet = false;
 	failed = true;
 	return 0;
+}
+
+} // namespace
+
+int state_load_file(const char *path, const char *gz_mode)
+{
+	int loaded = load_file(path, gz_mode);
+	release(file_content);
+	release(backup);
+	return loaded;
 }
 
 void state_save_bytes(const uint8_t *data, int count)

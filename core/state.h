@@ -13,6 +13,25 @@
 #define STATE_VERSION 4
 #define STATE_FNAME_MAX 4094  // longest file name a load accepts
 
+#include <cstddef>
+
+// The sections of a state file in their fixed order.
+enum {
+	STATE_SECTION_MACHINE,
+	STATE_SECTION_CART,
+	STATE_SECTION_SIO,
+	STATE_SECTION_ANTIC,
+	STATE_SECTION_CPU,     // registers, then the memory section, then the program counter
+	STATE_SECTION_GTIA,
+	STATE_SECTION_PIA,
+	STATE_SECTION_POKEY,
+	STATE_SECTION_END,
+	STATE_SECTION_COUNT
+};
+// Where each section of the last saved file began in its uncompressed content
+// (STATE_SECTION_END: the content's size); for tools and tests that take files apart.
+extern size_t state_section_offsets[STATE_SECTION_COUNT];
+
 int state_save_file(const char *path, const char *mode, int flag);
 int state_load_file(const char *path, const char *mode);
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "frontend/fe_sound.h"
+
 SDL_Surface *fe_screen;
 SDL_Surface *fe_emulator_surface;
 
@@ -20,6 +22,7 @@ int fe_init_video(void)
 	                                           f->Gmask, f->Bmask, 0);
 	SDL_WM_SetCaption("Korbelin", "Korbelin");
 	SDL_ShowCursor(SDL_DISABLE);
+	fe_open_sound();
 	return 1;
 }
 

@@ -62,6 +62,7 @@ void fe_install_frontend(void)
 	machine_frontend.pause_sound = fe_pause_sound;
 	machine_frontend.resume_sound = fe_resume_sound;
 	machine_frontend.frame_hook = fe_frame_hook;
+	input_joysticks = {fe_joystick_sticks, fe_joystick_trigger};
 }
 
 int fe_main_loop(int argc, char **argv)

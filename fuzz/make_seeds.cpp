@@ -23,6 +23,7 @@ int main(int argc, char **argv)
 		{"ext1088", MACHINE_TYPE_XLXE, 1088}, {"a5200", MACHINE_TYPE_5200, 16},
 	};
 	std::string xl64, xe130;
+	std::vector<size_t> xl64_sections, xe130_sections;
 	for (const Machine &m : machines) {
 		fixture::start_machine(m.type, m.ram_kb);
 		std::string path = dir + "/valid-" + m.name;
@@ -34,13 +35,17 @@ int main(int argc, char **argv)
 		if (f == nullptr || fwrite(content.data(), 1, content.size(), f) != content.size())
 			return 1;
 		fclose(f);
-		if (m.ram_kb == 64)
+		if (m.ram_kb == 64) {
 			xl64 = content;
-		if (m.ram_kb == 128)
+			xl64_sections = fixture::last_save_sections();
+		}
+		if (m.ram_kb == 128) {
 			xe130 = content;
+			xe130_sections = fixture::last_save_sections();
+		}
 	}
 	int n = 0;
-	for (const fixture::BadState &bad : fixture::bad_states(xl64, xe130)) {
+	for (const fixture::BadState &bad : fixture::bad_states(xl64, xl64_sections, xe130, xe130_sections)) {
 		std::string path = dir + "/bad-" + std::to_string(n++);
 		FILE *f = fopen(path.c_str(), "wb");
 		if (f == nullptr || fwrite(bad.bytes.data(), 1, bad.bytes.size(), f) != bad.bytes.size())

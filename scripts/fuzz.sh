@@ -12,7 +12,8 @@ TIME=${1:-60}
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORBELIN_FUZZ=ON -DKORBELIN_SANITIZE=ON \
   -DKORBELIN_FRONTEND=OFF -DKORBELIN_TESTS=OFF -DKORBELIN_BENCH=OFF >/dev/null
-cmake --build "$BUILD" -j "$(nproc)" --target fuzz_state fuzz_state_seeds
+cmake --build "$BUILD" -j "$(nproc)" --target fuzz_state fuzz_state_seeds \
+  fuzz_disk_image fuzz_cassette fuzz_media_seeds
 
 CORPUS=$BUILD/fuzz-corpus
 mkdir -p "$CORPUS"
@@ -20,3 +21,11 @@ mkdir -p "$CORPUS"
 # crashes go to the build directory; a crash makes the fuzzer (and so this script) fail
 "$BUILD/fuzz_state" -max_total_time="$TIME" -timeout=20 -rss_limit_mb=4096 -max_len=1500000 \
   -artifact_prefix="$BUILD/" "$CORPUS"
+
+# the disk image and tape loaders, for the same time each
+mkdir -p "$BUILD/fuzz-disk-corpus" "$BUILD/fuzz-tape-corpus"
+"$BUILD/fuzz_media_seeds" "$BUILD/fuzz-disk-corpus" "$BUILD/fuzz-tape-corpus"
+"$BUILD/fuzz_disk_image" -max_total_time="$TIME" -timeout=20 -rss_limit_mb=4096 -max_len=200000 \
+  -artifact_prefix="$BUILD/disk-" "$BUILD/fuzz-disk-corpus"
+"$BUILD/fuzz_cassette" -max_total_time="$TIME" -timeout=20 -rss_limit_mb=4096 -max_len=200000 \
+  -artifact_prefix="$BUILD/tape-" "$BUILD/fuzz-tape-corpus"

@@ -112,11 +112,12 @@ TEST_F(Machine, ReapplyingWithThePatchOffRestoresTheOs)
 
 	// with the OS switched out nothing is copied or patched
 	sio_patch_enabled = 1;
-	pia_portb &= ~1;
+	pia_portb_mask = 0x00;  // port B drives its lines: bit 0 low switches the OS out
+	pia_portb = 0xFE;
 	mem_ram[0xE459] = 0x12;
 	machine_reapply_patches();
 	EXPECT_EQ(mem_ram[0xE459], 0x12);
-	pia_portb |= 1;
+	pia_reset();
 }
 
 TEST_F(Machine, ColdStartHoldsConsoleKeys)

@@ -354,9 +354,15 @@ TEST(ExtendedRam, RebuildStartsOnMainMemory)
 	portb_outputs();
 	portb(0xEB);  // slot 3
 	ASSERT_EQ(mem_xe_bank, 3);
+	mem_ram[0x4000] = 0x33;  // bank 3's byte
+	portb(0xFF);
+	mem_ram[0x4000] = 0x11;  // old main memory
+	portb(0xEB);
 	mem_init_machine();
 	EXPECT_EQ(mem_xe_bank, 0);
 	EXPECT_EQ(antic_xe_bank, nullptr);
+	EXPECT_EQ(mem_ram[0x4000], 0) << "the new map's main memory, not an old slot";
+	EXPECT_EQ(mem_ext_ram[3 * MEM_BANK_SIZE], 0x33) << "bank 3 keeps its contents";
 	mem_ram[0x4000] = 0x44;  // main memory of the new map
 	portb_outputs();
 	portb(0xE7);
@@ -403,6 +409,28 @@ TEST(CartridgeArea, BasicAndCartridgeInAnyOrderKeepTheRam)
 			}
 		}
 	}
+}
+
+TEST(CartridgeArea, BasicFollowsThePortsEffectiveValue)
+{
+	// the latch asks for BASIC, but the lines are inputs and read 1: no BASIC
+	start_unpatched(MACHINE_TYPE_XLXE, 64);
+	pia_write_register(0xD303, 0x3C);
+	portb(0xFD);
+	memset(&mem_ram[0xA000], 0xA3, 0x2000);
+	cart_in();
+	mem_disable_cart_a000();
+	EXPECT_TRUE(holds_fill(0xA000, 0xA3, 0x2000, MEM_ATTR_RAM));
+	// lines made outputs: now the latch counts, and removing a cartridge shows BASIC
+	pia_write_register(0xD303, 0x38);
+	pia_write_register(0xD301, 0xFF);
+	pia_write_register(0xD303, 0x3C);
+	ASSERT_TRUE(holds(0xA000, mem_basic_rom, 0x2000, MEM_ATTR_ROM));
+	cart_in();
+	mem_disable_cart_a000();
+	EXPECT_TRUE(holds(0xA000, mem_basic_rom, 0x2000, MEM_ATTR_ROM));
+	portb(0xFF);
+	EXPECT_TRUE(holds_fill(0xA000, 0xA3, 0x2000, MEM_ATTR_RAM));
 }
 
 TEST(CartridgeArea, RebuildForgetsAMappedCartridge)

@@ -128,8 +128,8 @@ TEST(StateFile, HundredTwentyEightIsPaddedToThreeHundredTwenty)
 		content[i] = fixture::gunzip(path);
 	}
 	EXPECT_EQ(content[0].size(), content[1].size());
-	// the extended block of 81920 bytes is followed by 196608 zeros, then PC, GTIA (51) and the PIA
-	size_t pad_end = content[0].size() - 2 - 51 - 22;
+	// the extended block of 81920 bytes is followed by 196608 zeros, then the PC
+	size_t pad_end = fixture::last_save_sections()[STATE_SECTION_GTIA] - 2;
 	std::string zeros(196608, '\0');
 	EXPECT_EQ(content[0].compare(pad_end - zeros.size(), zeros.size(), zeros), 0);
 }
@@ -212,7 +212,9 @@ TEST(StateFile, UncompressedAndVersionThreeFilesLoad)
 	std::string s = content_of({"130XE", MACHINE_TYPE_XLXE, 128}, dir);
 	MachineSnapshot saved = fixture::snapshot();
 	std::string plain = dir.write("plain.a8s", s);
-	std::string v3 = s.substr(0, 28) + s.substr(32);  // no cartridge section
+	// version 3 has no cartridge and no drives' section
+	std::vector<size_t> sections = fixture::last_save_sections();
+	std::string v3 = s.substr(0, sections[STATE_SECTION_CART]) + s.substr(sections[STATE_SECTION_ANTIC]);
 	v3[8] = 3;
 	std::string old = dir.write("v3.a8s", v3);
 	for (const std::string &path : {plain, old}) {
@@ -238,9 +240,10 @@ TEST(StateFile, SignMagnitudeIntegersAsRead)
 	};
 	fixture::TempDir dir;
 	std::string s = content_of({"130XE", MACHINE_TYPE_XLXE, 128}, dir);
+	size_t bank = fixture::last_save_sections()[STATE_SECTION_PIA] + 4;
 	for (const Case &c : cases) {
 		std::string t = s;
-		memcpy(&t[t.size() - 18], c.bytes, 4);
+		memcpy(&t[bank], c.bytes, 4);
 		std::string path = dir.write("int.a8s", t);
 		fixture::start_machine(MACHINE_TYPE_XLXE, 64);
 		fixture::LogCapture log;
@@ -295,13 +298,15 @@ TEST(StateFile, BadFilesLeaveTheMachineAsItWas)
 {
 	fixture::TempDir dir;
 	std::string xl64 = content_of({"64", MACHINE_TYPE_XLXE, 64}, dir);
+	std::vector<size_t> xl64_sections = fixture::last_save_sections();
 	std::string xe130 = content_of({"130XE", MACHINE_TYPE_XLXE, 128}, dir);
+	std::vector<size_t> xe130_sections = fixture::last_save_sections();
 	ASSERT_FALSE(xl64.empty());
 	ASSERT_FALSE(xe130.empty());
 	// the running machine is a RAMBO 320 in mid-flight, unlike both files
 	prepare({"RAMBO", MACHINE_TYPE_XLXE, 320}, 0x55);
 	MachineSnapshot before = fixture::snapshot();
-	for (const fixture::BadState &bad : fixture::bad_states(xl64, xe130)) {
+	for (const fixture::BadState &bad : fixture::bad_states(xl64, xl64_sections, xe130, xe130_sections)) {
 		SCOPED_TRACE(bad.name);
 		std::string path = dir.write("bad.a8s", bad.bytes);
 		fixture::LogCapture log;

@@ -8,6 +8,7 @@
 #include "core/config.h"
 #include "core/machine.h"
 #include "core/memory.h"
+#include "core/state.h"
 #include "display/palette.h"
 #include "display/screen.h"
 #include "io/input.h"
@@ -356,10 +357,11 @@ std::string compress(const std::string &content)
 	return std::string(bytes.begin(), bytes.end());
 }
 
-// Offsets in a file's content: header 10 bytes, machine record 18, cartridge INT 4,
-// processor registers 6, then the memory section.
-const size_t CART_SECTION = 28;
-const size_t MEMORY_SECTION = 38;
+// The memory section follows the processor's 6 register bytes.
+size_t memory_section(const std::vector<size_t> &sections)
+{
+	return sections[STATE_SECTION_CPU] + 6;
+}
 
 void put_int(std::string &s, size_t at, int32_t v)
 {
@@ -370,22 +372,29 @@ void put_int(std::string &s, size_t at, int32_t v)
 	s[at + 3] = (char)(((m >> 24) & 0x7F) | (v < 0 ? 0x80 : 0));
 }
 
-// The PIA section closes the file: 4 bytes, 4 INTs, 2 bytes.
-size_t pia_int(const std::string &s, int n)
+// The PIA section: 4 bytes, 4 INTs, 2 bytes.
+size_t pia_int(const std::vector<size_t> &sections, int n)
 {
-	return s.size() - 2 - 16 + 4 * (size_t)n;
+	return sections[STATE_SECTION_PIA] + 4 + 4 * (size_t)n;
 }
 
 } // namespace
 
-std::vector<BadState> bad_states(const std::string &xl64, const std::string &xe130)
+std::vector<size_t> last_save_sections()
 {
+	return std::vector<size_t>(state_section_offsets, state_section_offsets + STATE_SECTION_COUNT);
+}
+
+std::vector<BadState> bad_states(const std::string &xl64, const std::vector<size_t> &xl64_sections,
+                                 const std::string &xe130, const std::vector<size_t> &xe130_sections)
+{
+	const size_t cart_section = xl64_sections[STATE_SECTION_CART];
 	std::vector<BadState> out;
 	std::string gz = compress(xl64);
 	for (size_t cut : {gz.size() / 3, gz.size() / 2, gz.size() - 9, gz.size() - 1})
 		out.push_back({"gzip cut at " + std::to_string(cut), gz.substr(0, cut)});
-	for (size_t cut : {(size_t)5, (size_t)9, (size_t)20, (size_t)CART_SECTION + 2,
-	                   (size_t)MEMORY_SECTION + 1000, xl64.size() - 1})
+	for (size_t cut : {(size_t)5, (size_t)9, (size_t)20, cart_section + 2,
+	                   memory_section(xl64_sections) + 1000, xl64.size() - 1})
 		out.push_back({"content cut at " + std::to_string(cut), compress(xl64.substr(0, cut))});
 	for (int version : {2, 5}) {
 		std::string s = xl64;
@@ -399,14 +408,14 @@ std::vector<BadState> bad_states(const std::string &xl64, const std::string &xe1
 	out.push_back({"plain content cut", xl64.substr(0, xl64.size() / 2)});
 	{
 		// a cartridge named by 5000 bytes, followed by the rest of a real file
-		std::string s = xl64.substr(0, CART_SECTION);
+		std::string s = xl64.substr(0, cart_section);
 		std::string type(4, '\0');
 		put_int(type, 0, 1);
 		s += type;
 		s += (char)(5000 & 0xFF);
 		s += (char)(5000 >> 8);
 		s += std::string(5000, 'n');
-		s += xl64.substr(CART_SECTION + 4);
+		s += xl64.substr(cart_section + 4);
 		out.push_back({"file name of 5000 bytes", compress(s)});
 	}
 	struct Field {
@@ -418,12 +427,12 @@ std::vector<BadState> bad_states(const std::string &xl64, const std::string &xe1
 	                       Field{"self-test flag 2", 1, 2}, Field{"memory kind 3", 2, 3},
 	                       Field{"cartridge flag 7", 3, 7}}) {
 		std::string s = xe130;
-		put_int(s, pia_int(s, f.n), f.value);
+		put_int(s, pia_int(xe130_sections, f.n), f.value);
 		out.push_back({f.name, compress(s)});
 	}
 	{
 		std::string s = xl64;
-		s[MEMORY_SECTION + 65536 + 0x1234] = 9;
+		s[memory_section(xl64_sections) + 65536 + 0x1234] = 9;
 		out.push_back({"attribute 9", compress(s)});
 	}
 	return out;

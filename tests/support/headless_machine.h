@@ -107,6 +107,9 @@ struct BadState {
 	std::string name;
 	std::string bytes;
 };
-std::vector<BadState> bad_states(const std::string &xl64, const std::string &xe130);
+// Where the sections of the last saved state file began (STATE_SECTION_*).
+std::vector<size_t> last_save_sections();
+std::vector<BadState> bad_states(const std::string &xl64, const std::vector<size_t> &xl64_sections,
+                                 const std::string &xe130, const std::vector<size_t> &xe130_sections);
 
 } // namespace fixture

@@ -1,0 +1,2 @@
+SECTOR_SIZE = 256
+.include "boot_disk.inc"

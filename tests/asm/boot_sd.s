@@ -1,0 +1,2 @@
+SECTOR_SIZE = 128
+.include "boot_disk.inc"

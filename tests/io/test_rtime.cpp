@@ -1,0 +1,92 @@
+// R-Time 8: the nibble protocol over BCD registers, with a fixed clock.
+#include <gtest/gtest.h>
+
+#include "io/rtime.h"
+
+namespace {
+
+time_t fixed_time;
+time_t fixed_clock(void)
+{
+	return fixed_time;
+}
+
+time_t local(int year, int month, int day, int hour, int minute, int second)
+{
+	struct tm t = {};
+	t.tm_year = year - 1900;
+	t.tm_mon = month - 1;
+	t.tm_mday = day;
+	t.tm_hour = hour;
+	t.tm_min = minute;
+	t.tm_sec = second;
+	t.tm_isdst = -1;
+	return mktime(&t);
+}
+
+class RTime : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		rtime_clock = fixed_clock;
+		rtime_state = 0;
+	}
+	void TearDown() override { rtime_clock = saved; }
+	time_t (*saved)(void) = rtime_clock;
+	static int read_register(int reg)
+	{
+		rtime_write_register((uint8_t)reg);
+		int hi = rtime_read_register();
+		int lo = rtime_read_register();
+		return hi << 4 | lo;
+	}
+};
+
+TEST_F(RTime, ClockRegistersAreBcdOfTheLocalTime)
+{
+	fixed_time = local(2026, 3, 27, 14, 5, 59);  // a Friday
+	EXPECT_EQ(read_register(0), 0x59);
+	EXPECT_EQ(read_register(1), 0x05);
+	EXPECT_EQ(read_register(2), 0x14);
+	EXPECT_EQ(read_register(3), 0x27);
+	EXPECT_EQ(read_register(4), 0x03);
+	EXPECT_EQ(read_register(5), 0x26);
+	EXPECT_EQ(read_register(6), 1);
+	struct { int day, weekday; } week[] = {{28, 2}, {29, 3}, {30, 4}, {31, 5}, {1, 6}, {2, 7}};
+	for (auto w : week) {
+		fixed_time = local(2026, w.day == 1 || w.day == 2 ? 4 : 3, w.day, 12, 0, 0);
+		EXPECT_EQ(read_register(6), w.weekday) << "day " << w.day;
+	}
+	EXPECT_EQ(rtime_read_clock(7), 0);
+}
+
+TEST_F(RTime, NibbleProtocolSelectsThenReadsHighThenLow)
+{
+	fixed_time = local(2026, 12, 26, 14, 5, 0);
+	rtime_write_register(2);
+	EXPECT_EQ(rtime_read_register(), 1);
+	EXPECT_EQ(rtime_read_register(), 4);
+	EXPECT_EQ(rtime_read_register(), 0) << "no register selected";
+	EXPECT_EQ(rtime_state, 0);
+
+	rtime_write_register(9);
+	rtime_write_register(0x35);
+	rtime_write_register(0x3A);
+	EXPECT_EQ(rtime_registers[9], 0x5A);
+	EXPECT_EQ(read_register(9), 0x5A);
+
+	// clock registers store writes but read the clock
+	rtime_write_register(0x11);  // register 1; the high bits are not part of the number
+	rtime_write_register(0x0);
+	rtime_write_register(0x0);
+	EXPECT_EQ(rtime_registers[1], 0);
+	EXPECT_EQ(read_register(1), 0x05);
+
+	// a write and a read share one protocol: high nibble written, low nibble read
+	rtime_write_register(9);
+	rtime_write_register(7);
+	EXPECT_EQ(rtime_read_register(), 0x0A);
+	EXPECT_EQ(rtime_state, 0);
+}
+
+} // namespace

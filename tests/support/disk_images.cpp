@@ -1,0 +1,94 @@
+#include "tests/support/disk_images.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <zlib.h>
+
+#include "io/sio.h"
+
+namespace fixture {
+
+Bytes numbered_sector(int sector, int size)
+{
+	Bytes b((size_t)size, (uint8_t)sector);
+	b[0] = (uint8_t)sector;
+	b[1] = (uint8_t)(sector >> 8);
+	return b;
+}
+
+long sector_offset(const DiskSpec &spec, int sector)
+{
+	long header = spec.atr ? 16 : 0;
+	if (sector <= 3) {
+		long slot = (spec.sector_size == 256 && spec.layout == SIO_BOOT_LAYOUT_SLOTS) ? 256 : 128;
+		return header + (sector - 1) * slot;
+	}
+	long boot = (spec.sector_size == 256 && spec.layout != SIO_BOOT_LAYOUT_PACKED) ? 768 : 384;
+	return header + boot + (long)(sector - 4) * spec.sector_size;
+}
+
+Bytes make_disk(const DiskSpec &spec, const std::map<int, Bytes> &sectors)
+{
+	long data_end = sector_offset(spec, spec.sector_count + 1);
+	if (spec.sector_count < 4)
+		data_end = sector_offset(spec, 4) - (spec.sector_count < 3 ? (3 - spec.sector_count) * 128 : 0);
+	Bytes image((size_t)data_end, 0);
+	if (spec.atr) {
+		unsigned long paragraphs = (unsigned long)(data_end - 16) / 16;
+		image[0] = 0x96;
+		image[1] = 0x02;
+		image[2] = (uint8_t)paragraphs;
+		image[3] = (uint8_t)(paragraphs >> 8);
+		image[4] = (uint8_t)spec.sector_size;
+		image[5] = (uint8_t)(spec.sector_size >> 8);
+		image[6] = (uint8_t)(paragraphs >> 16);
+		image[7] = (uint8_t)(paragraphs >> 24);
+		image[15] = spec.write_protected ? 1 : 0;
+	}
+	for (const auto &[sector, data] : sectors) {
+		long at = sector_offset(spec, sector);
+		size_t n = sector <= 3 ? 128 : (size_t)spec.sector_size;
+		memcpy(image.data() + at, data.data(), n < data.size() ? n : data.size());
+	}
+	return image;
+}
+
+Bytes make_disk(const DiskSpec &spec)
+{
+	std::map<int, Bytes> sectors;
+	for (int s = 1; s <= spec.sector_count; s++)
+		sectors[s] = numbered_sector(s, s <= 3 ? 128 : spec.sector_size);
+	return make_disk(spec, sectors);
+}
+
+std::string write_bytes(const std::string &path, const Bytes &bytes)
+{
+	FILE *f = fopen(path.c_str(), "wb");
+	if (f == nullptr)
+		abort();
+	if (!bytes.empty())
+		fwrite(bytes.data(), 1, bytes.size(), f);
+	fclose(f);
+	return path;
+}
+
+Bytes gzip_bytes(const Bytes &data)
+{
+	z_stream z = {};
+	if (deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+		abort();
+	Bytes out(deflateBound(&z, (uLong)data.size()) + 64);
+	z.next_in = const_cast<Bytef *>(data.data());
+	z.avail_in = (uInt)data.size();
+	z.next_out = out.data();
+	z.avail_out = (uInt)out.size();
+	if (deflate(&z, Z_FINISH) != Z_STREAM_END)
+		abort();
+	out.resize(z.total_out);
+	deflateEnd(&z);
+	return out;
+}
+
+} // namespace fixture
