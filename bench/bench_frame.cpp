@@ -8,7 +8,6 @@
 #include <string>
 
 #include "core/machine.h"
-#include "tests/support/display_fixture.h"
 #include "tests/support/headless_machine.h"
 
 static bool at_ready(const fixture::HeadlessMachine &m)
@@ -28,7 +27,6 @@ int main(int argc, char **argv)
 	if (frames < 1)
 		frames = 1;
 	fixture::HeadlessMachine m(fixture::xl_with_free_roms(true));
-	fixture::no_drive_answers();
 	if (!m.run_until([&] { return at_ready(m); }, 1000)) {
 		printf("the machine did not reach READY\n");
 		return 1;

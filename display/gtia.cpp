@@ -8,6 +8,7 @@
 #include "display/antic.h"
 #include "io/cassette.h"
 #include "io/input.h"
+#include "io/sound.h"
 
 uint8_t gtia_hposp0, gtia_hposp1, gtia_hposp2, gtia_hposp3;
 uint8_t gtia_hposm0, gtia_hposm1, gtia_hposm2, gtia_hposm3;
@@ -368,6 +369,7 @@ void gtia_write_register(uint16_t address, uint8_t value)
 		break;
 	case 31:
 		gtia_speaker = (value & 8) ? 0 : 1;
+		sound_hooks.console_speaker(1);
 		gtia_consol_out = (uint8_t)(~value & 0x0F);
 		break;
 	}
@@ -417,8 +419,11 @@ uint8_t gtia_read_register(uint16_t address)
 		if (k < 0 || k > 2)
 			k = 0;
 		uint8_t v = gtia_consol_table[k] & gtia_consol_out;
-		if (gtia_consol_countdown > 0)
-			gtia_consol_countdown--;
+		if (gtia_consol_countdown > 0 && --gtia_consol_countdown == 0 && cassette_hold_start) {
+			// the tape boot's START was held through the OS's check: now it asks for a key
+			cassette_press_space = 1;
+			cassette_hold_start = cassette_boot_setting;
+		}
 		return v;
 	}
 	default:

@@ -11,7 +11,6 @@
 #include "core/memory.h"
 #include "display/antic.h"
 #include "display/screen.h"
-#include "tests/support/display_fixture.h"
 #include "tests/support/headless_machine.h"
 #include "tests/support/png_image.h"
 
@@ -77,7 +76,6 @@ bool picture_contains(const std::string &text)
 TEST(DisplayBoot, FreeOsAndBasicReachReady)
 {
 	fixture::HeadlessMachine m(fixture::xl_with_free_roms(true));
-	fixture::no_drive_answers();
 	ASSERT_TRUE(m.run_until([&] { return rows_contain(m.screen_text(), "READY"); }, 600))
 	    << "never READY in screen memory";
 	m.run_frames(2);

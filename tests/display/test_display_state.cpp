@@ -10,7 +10,6 @@
 #include "display/antic.h"
 #include "display/gtia.h"
 #include "display/screen.h"
-#include "tests/support/display_fixture.h"
 #include "tests/support/headless_machine.h"
 #include "tests/support/png_image.h"
 
@@ -24,7 +23,6 @@ std::vector<uint16_t> lookup(void)
 TEST(DisplayState, RoundTripContinuesTheSamePicture)
 {
 	fixture::HeadlessMachine m(fixture::xl_with_free_roms(true));
-	fixture::no_drive_answers();
 	m.run_frames(200);
 	std::string path = m.home().file("a.a8s");
 	ASSERT_EQ(state_save_file(path.c_str(), "wb", 1), 1);
@@ -43,7 +41,6 @@ TEST(DisplayState, RoundTripContinuesTheSamePicture)
 TEST(DisplayState, PriorDependentColoursComeBack)
 {
 	fixture::HeadlessMachine m(fixture::xl_with_free_roms(false));
-	fixture::no_drive_answers();
 	m.run_frames(5);
 	// PRIOR 0 with the fifth player: the words of PF3 with players 2/3 are in use
 	for (auto [reg, v] : {std::pair<int, int>{0x14, 0x74}, {0x15, 0x98}, {0x19, 0xC8}, {0x1B, 0x10}})
@@ -66,7 +63,6 @@ TEST(DisplayState, PriorDependentColoursComeBack)
 TEST(DisplayState, OutOfRangeAnticFieldsRefuseTheLoad)
 {
 	fixture::HeadlessMachine m(fixture::xl_with_free_roms(false));
-	fixture::no_drive_answers();
 	m.run_frames(5);
 	// distinctive PMBASE and CHBASE find the section in the file
 	antic_write_register(0xD407, 0xA7);

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "core/cpu.h"
-#include "core/escape.h"
 #include "core/machine.h"
 #include "core/memory.h"
 #include "display/antic.h"
@@ -53,18 +52,6 @@ void display_load_program(const std::vector<unsigned char> &code, uint16_t addre
 		mem_ram[(uint16_t)(address + i)] = code[i];
 	cpu_reg_pc = address;
 	cpu_reg_p = 0x34;
-}
-
-static void siov_time_out(void)
-{
-	mem_ram[0x303] = 138;  // DSTATS
-	cpu_reg_y = 138;
-	cpu_reg_p |= 0x80;
-}
-
-void no_drive_answers(void)
-{
-	esc_handlers[0x00] = siov_time_out;
 }
 
 void poke(uint16_t address, std::initializer_list<uint8_t> bytes)

@@ -14,9 +14,6 @@ void display_start(int tv_mode = 262, int artif_mode = 0);
 // Copy a 6502 program to `address` and start the processor there (I flag set).
 void display_load_program(const std::vector<unsigned char> &code, uint16_t address);
 void poke(uint16_t address, std::initializer_list<uint8_t> bytes);
-// Until the drive unit answers serial calls: the OS's SIOV ends in a time-out, as
-// with nothing plugged in, so that a machine without disks boots on to its cartridge.
-void no_drive_answers(void);
 void poke(uint16_t address, const std::vector<uint8_t> &bytes);
 
 } // namespace fixture
