@@ -510,8 +510,8 @@ void machine_save_state(void)
 
 void machine_load_state(void)
 {
-	uint8_t bytes[2];
-	int32_t ints[4];
+	uint8_t bytes[2] = {0, 0};
+	int32_t ints[4] = {0, 0, 0, 0};
 	state_load_bytes(bytes, 2);
 	state_load_ints(ints, 4);
 	if (!state_reading())

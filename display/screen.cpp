@@ -238,7 +238,8 @@ int screen_write_png(FILE *file, const uint8_t *first, const uint8_t *second)
 	if (w.info == nullptr)
 		return 0;
 	png_bytep rows[SHOT_HEIGHT];
-	uint8_t *rgb = nullptr;
+	// allocated before the jump point and never changed after it, so a libpng error can free it
+	uint8_t *const rgb = second != nullptr ? (uint8_t *)util_malloc(SHOT_WIDTH * SHOT_HEIGHT * 3) : nullptr;
 	if (setjmp(png_jmpbuf(w.png))) {
 		free(rgb);
 		return 0;
@@ -259,7 +260,6 @@ int screen_write_png(FILE *file, const uint8_t *first, const uint8_t *second)
 	} else {
 		png_set_IHDR(w.png, w.info, SHOT_WIDTH, SHOT_HEIGHT, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
 		             PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-		rgb = (uint8_t *)util_malloc(SHOT_WIDTH * SHOT_HEIGHT * 3);
 		for (int r = 0; r < SHOT_HEIGHT; r++) {
 			uint8_t *out = rgb + r * SHOT_WIDTH * 3;
 			for (int x = 0; x < SHOT_WIDTH; x++) {
