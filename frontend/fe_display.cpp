@@ -7,6 +7,7 @@
 #include "display/palette.h"
 #include "display/screen.h"
 #include "frontend/draw.h"
+#include "frontend/fe_blit.h"
 #include "frontend/fe_clock.h"
 #include "frontend/fe_game.h"
 #include "frontend/keymap.h"
@@ -26,8 +27,6 @@ int fe_kbd_joy0_enabled = 1;
 int fe_kbd_joy1_enabled = 0;
 
 namespace {
-
-const int SCREEN_SHIFT = 8;
 
 void set_palette(void)
 {
@@ -66,23 +65,6 @@ char *describe_keys(char *out, int size, const int *keys)
 }
 
 } // namespace
-
-void fe_convert_screen(const uint8_t *screen, const uint16_t *colour16, uint8_t *pixels, int pitch)
-{
-	for (int r = 0; r < SCREEN_HEIGHT; r++) {
-		uint32_t *dst = reinterpret_cast<uint32_t *>(pixels + r * pitch);
-		int x = 0;
-		if (r == 0) {
-			// row 0 has no bytes to its left: its first pixels take colour 0
-			uint32_t pair = colour16[0] | (uint32_t)colour16[0] << 16;
-			for (; x < SCREEN_SHIFT; x += 2)
-				dst[x >> 1] = pair;
-		}
-		const uint8_t *src = screen + r * SCREEN_WIDTH - SCREEN_SHIFT;
-		for (; x < SCREEN_WIDTH; x += 2)
-			dst[x >> 1] = colour16[src[x]] | (uint32_t)colour16[src[x + 1]] << 16;
-	}
-}
 
 int fe_init_display(int *, char **)
 {

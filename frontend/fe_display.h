@@ -32,7 +32,3 @@ char *fe_describe_key_joystick_1(char *out, int size);
 char *fe_describe_key_joystick_2(char *out, int size);
 int fe_joystick_sticks(int pair);
 int fe_joystick_trigger(int port);
-
-// The 240 rows of screen into a 400x240 16-bit picture, moved 8 pixels right so the
-// visible window is centred; two pixels per 32-bit store. pitch is in bytes.
-void fe_convert_screen(const uint8_t *screen, const uint16_t *colour16, uint8_t *pixels, int pitch);

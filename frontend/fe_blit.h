@@ -1,0 +1,9 @@
+// The conversion of the 8-bit screen buffer into the device's 16-bit picture. It needs
+// no media layer, so the frame benchmark measures it without a window.
+#pragma once
+
+#include <cstdint>
+
+// The 240 rows of screen into a 400x240 16-bit picture, moved 8 pixels right so the
+// visible window is centred; two pixels per 32-bit store. pitch is in bytes.
+void fe_convert_screen(const uint8_t *screen, const uint16_t *colour16, uint8_t *pixels, int pitch);
