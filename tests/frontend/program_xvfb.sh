@@ -4,7 +4,7 @@
 set -uo pipefail
 program=$1
 work=$(mktemp -d)
-trap 'kill "$xvfb" 2>/dev/null; kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'kill -9 "$pid" 2>/dev/null; kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 
 # Xvfb picks a free display itself and writes its number to fd 3
 Xvfb -displayfd 3 -screen 0 640x480x16 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
@@ -12,6 +12,8 @@ xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=:$(head -1 "$work/display")
+# a real X window, whatever the test environment chose for the other tests
+unset SDL_VIDEODRIVER
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 export LSAN_OPTIONS="suppressions=$here/sanitizer/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
