@@ -108,7 +108,8 @@ bool xl_checksum_test_present(void)
 const char *machine_rom_share_dir = "/usr/share/korbelin";
 
 MachineFrontend machine_frontend = {no_frontend_start, no_frontend_display, no_frontend_exit,
-                                    no_frontend_call, no_frontend_call, no_frontend_call};
+                                    no_frontend_call,  no_frontend_call,    no_frontend_call,
+                                    no_frontend_call};
 
 const char *const *const ROM_CANDIDATE_NAMES[5] = {OS_A_NAMES, OS_B_NAMES, XLXE_NAMES,
                                                     A5200_NAMES, BASIC_NAMES};

@@ -54,6 +54,7 @@ struct MachineFrontend {
 	void (*pause_sound)(void);
 	void (*resume_sound)(void);
 	void (*frame_hook)(void);
+	void (*palette_changed)(void);                 // palette_current now points elsewhere
 };
 extern MachineFrontend machine_frontend;
 

@@ -521,6 +521,7 @@ void machine_load_state(void)
 	if (tv != machine_tv_mode) {
 		machine_tv_mode = tv;
 		palette_set_tv_mode(tv);
+		machine_frontend.palette_changed();
 	}
 	switch (bytes[1]) {
 	case 0:

@@ -54,6 +54,12 @@ void fe_start(void)
 	fe_apply_cpu_clock(fe_state.cpu_clock);
 }
 
+static void rebuild_display_colours(void)
+{
+	fe_build_palette();
+	fe_apply_palette();
+}
+
 void fe_install_frontend(void)
 {
 	machine_frontend.start = fe_start;
@@ -62,6 +68,7 @@ void fe_install_frontend(void)
 	machine_frontend.pause_sound = fe_pause_sound;
 	machine_frontend.resume_sound = fe_resume_sound;
 	machine_frontend.frame_hook = fe_frame_hook;
+	machine_frontend.palette_changed = rebuild_display_colours;
 	input_joysticks = {fe_joystick_sticks, fe_joystick_trigger};
 }
 

@@ -67,3 +67,42 @@ TEST(DisplayPath, ModeFProgramReachesTheSurface)
 }
 
 } // namespace
+
+#include "core/machine.h"
+#include "core/state.h"
+#include "frontend/fe_main.h"
+
+namespace {
+
+// Loading a state saved under the other TV system brings the display colours along.
+TEST(DisplayPath, StateLoadRebuildsTheDisplayColours)
+{
+	ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+	ASSERT_EQ(fe_init_video(), 1);
+	fixture::MachineSetup pal = fixture::xl_with_free_roms(false);
+	pal.tv_mode = TV_MODE_PAL;
+	fixture::TempDir dir;
+	std::string path = dir.file("pal.a8s");
+	{
+		fixture::HeadlessMachine m(pal);
+		m.run_frames(2);
+		ASSERT_EQ(state_save_file(path.c_str(), "wb", 1), 1);
+	}
+	fixture::HeadlessMachine m(fixture::xl_with_free_roms(false));
+	MachineFrontend saved = machine_frontend;
+	fe_install_frontend();
+	machine_frontend.start = saved.start;  // the headless machine is already up
+	fe_init_display(nullptr, nullptr);
+	uint16_t ntsc_blue = fe_colour16[0x94];
+	ASSERT_EQ(state_load_file(path.c_str(), "rb"), 1);
+	EXPECT_EQ(machine_tv_mode, TV_MODE_PAL);
+	EXPECT_EQ(palette_current, palette_pal);
+	int32_t c = palette_pal[0x94];
+	uint16_t pal_blue = (uint16_t)(((c >> 19) & 0x1F) << 11 | ((c >> 10) & 0x3F) << 5 | ((c >> 3) & 0x1F));
+	EXPECT_EQ(fe_colour16[0x94], pal_blue);
+	EXPECT_NE(fe_colour16[0x94], ntsc_blue);
+	machine_frontend = saved;
+	SDL_Quit();
+}
+
+} // namespace
