@@ -203,8 +203,8 @@ protected:
 
 TEST_F(Compressed, GzipAndDcmImagesMountReadOnly)
 {
-	fixture::DiskSpec spec = {true, 128, 720, 0, false};
-	Bytes atr = fixture::make_disk(spec);
+	fixture::DiskGeometry disk = {true, 128, 720, 0, false};
+	Bytes atr = fixture::make_disk(disk);
 	Bytes sector9 = fixture::numbered_sector(9, 128);
 	Bytes dcm = cat({{0xFA, 0x81, 0x09, 0x00, 0xC7}, sector9, {0x45}});
 	Bytes raw = fixture::make_disk({false, 256, 720, SIO_BOOT_LAYOUT_SLOTS, false});

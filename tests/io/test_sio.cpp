@@ -11,7 +11,7 @@
 #include "tests/support/machine_fixture.h"
 
 using fixture::Bytes;
-using fixture::DiskSpec;
+using fixture::DiskGeometry;
 
 namespace {
 
@@ -38,7 +38,7 @@ TEST_F(Drives, MountAndLocateGeneratedImages)
 {
 	struct Case {
 		const char *what;
-		DiskSpec spec;
+		DiskGeometry disk;
 		int layout;  // what the mount must detect
 	};
 	const Case cases[] = {
@@ -57,25 +57,25 @@ TEST_F(Drives, MountAndLocateGeneratedImages)
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
-		std::string path = image("disk.img", fixture::make_disk(c.spec));
+		std::string path = image("disk.img", fixture::make_disk(c.disk));
 		ASSERT_EQ(sio_mount(2, path.c_str(), 0), 1);
 		EXPECT_EQ(sio_drive_status[1], SIO_DRIVE_READ_WRITE);
 		EXPECT_STREQ(sio_drive_names[1], path.c_str());
-		EXPECT_EQ(sio_sector_count[1], c.spec.sector_count);
-		EXPECT_EQ(sio_sector_size[1], c.spec.sector_size);
+		EXPECT_EQ(sio_sector_count[1], c.disk.sector_count);
+		EXPECT_EQ(sio_sector_size[1], c.disk.sector_size);
 		EXPECT_EQ(sio_boot_layout[1], c.layout);
-		EXPECT_EQ(sio_percom_sector_count[1], c.spec.sector_count);
-		EXPECT_EQ(sio_percom_sector_size[1], c.spec.sector_size);
-		for (int s : {1, 2, 3, 4, 5, c.spec.sector_count / 2, c.spec.sector_count}) {
+		EXPECT_EQ(sio_percom_sector_count[1], c.disk.sector_count);
+		EXPECT_EQ(sio_percom_sector_size[1], c.disk.sector_size);
+		for (int s : {1, 2, 3, 4, 5, c.disk.sector_count / 2, c.disk.sector_count}) {
 			int size = 0;
 			long offset = -1;
 			sio_locate_sector(1, s, &size, &offset);
-			EXPECT_EQ(size, s <= 3 ? 128 : c.spec.sector_size) << s;
-			EXPECT_EQ(offset, fixture::sector_offset(c.spec, s)) << s;
+			EXPECT_EQ(size, s <= 3 ? 128 : c.disk.sector_size) << s;
+			EXPECT_EQ(offset, fixture::sector_offset(c.disk, s)) << s;
 			expect_sector(1, s, fixture::numbered_sector(s, size));
 		}
 		EXPECT_EQ(sio_led_drive, 2);
-		EXPECT_EQ(sio_led_sector, c.spec.sector_count);
+		EXPECT_EQ(sio_led_sector, c.disk.sector_count);
 		EXPECT_EQ(sio_led_writing, 0);
 	}
 }
@@ -327,7 +327,7 @@ TEST_F(Drives, FormatRebuildsTheImageByteForByte)
 {
 	struct Case {
 		const char *what;
-		DiskSpec before;
+		DiskGeometry before;
 		int size, count;
 		Bytes expect;
 		int layout;
@@ -381,7 +381,7 @@ TEST_F(Drives, FormatThatCannotCreateItsFileLeavesTheDriveEmpty)
 TEST_F(Drives, WritesChangeExactlyTheirSector)
 {
 	struct Case {
-		DiskSpec spec;
+		DiskGeometry disk;
 		int sector;
 	};
 	const Case cases[] = {
@@ -392,10 +392,10 @@ TEST_F(Drives, WritesChangeExactlyTheirSector)
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.sector);
-		Bytes before = fixture::make_disk(c.spec);
+		Bytes before = fixture::make_disk(c.disk);
 		std::string path = image("w.img", before);
 		ASSERT_EQ(sio_mount(1, path.c_str(), 0), 1);
-		int size = c.sector <= 3 ? 128 : c.spec.sector_size;
+		int size = c.sector <= 3 ? 128 : c.disk.sector_size;
 		Bytes data((size_t)size);
 		for (int i = 0; i < size; i++)
 			data[(size_t)i] = (uint8_t)(0xA0 ^ i);
@@ -404,7 +404,7 @@ TEST_F(Drives, WritesChangeExactlyTheirSector)
 		// flushed before the answer: another reader sees it now
 		Bytes after = fixture::read_file(path);
 		Bytes expect = before;
-		memcpy(expect.data() + fixture::sector_offset(c.spec, c.sector), data.data(), (size_t)size);
+		memcpy(expect.data() + fixture::sector_offset(c.disk, c.sector), data.data(), (size_t)size);
 		EXPECT_EQ(after, expect);
 		expect_sector(0, c.sector, data);
 	}

@@ -35,13 +35,13 @@ Bytes boot_disk(const char *program, int sector_size)
 {
 	Bytes boot = fixture::read_file(fixture::asm_path(program));
 	EXPECT_EQ(boot.size(), 384u);
-	fixture::DiskSpec spec = {true, sector_size, 720, SIO_BOOT_LAYOUT_PACKED, false};
+	fixture::DiskGeometry disk = {true, sector_size, 720, SIO_BOOT_LAYOUT_PACKED, false};
 	std::map<int, Bytes> sectors;
 	for (int s = 1; s <= 3; s++)
 		sectors[s] = Bytes(boot.begin() + (s - 1) * 128, boot.begin() + s * 128);
 	for (int s = 4; s <= 720; s++)
 		sectors[s] = fixture::numbered_sector(s, sector_size);
-	return fixture::make_disk(spec, sectors);
+	return fixture::make_disk(disk, sectors);
 }
 
 // Every sector coded whole, one chain in one pass (density 0).
@@ -113,10 +113,10 @@ TEST_P(SiovWrite, ProgramWritesSectorsInPlace)
 	fixture::HeadlessMachine machine(fixture::xl_with_free_roms(false));
 	Bytes boot = fixture::read_file(fixture::asm_path("boot_write"));
 	ASSERT_EQ(boot.size(), 384u);
-	fixture::DiskSpec spec = {true, 128, 720, SIO_BOOT_LAYOUT_PACKED, false};
-	Bytes d1 = fixture::make_disk(spec);
+	fixture::DiskGeometry disk = {true, 128, 720, SIO_BOOT_LAYOUT_PACKED, false};
+	Bytes d1 = fixture::make_disk(disk);
 	std::copy(boot.begin(), boot.end(), d1.begin() + 16);
-	fixture::DiskSpec protect = spec;
+	fixture::DiskGeometry protect = disk;
 	protect.write_protected = true;
 	Bytes d2 = fixture::make_disk(protect);
 	std::string p1 = fixture::write_bytes(machine.home().file("d1.atr"), d1);
@@ -142,8 +142,8 @@ TEST_P(SiovWrite, ProgramWritesSectorsInPlace)
 	for (int i = 0; i < 128; i++)
 		pattern[(size_t)i] = (uint8_t)(i ^ 0x5A);
 	Bytes expect = d1;
-	std::copy(pattern.begin(), pattern.end(), expect.begin() + fixture::sector_offset(spec, 5));
-	std::copy(pattern.begin(), pattern.end(), expect.begin() + fixture::sector_offset(spec, 700));
+	std::copy(pattern.begin(), pattern.end(), expect.begin() + fixture::sector_offset(disk, 5));
+	std::copy(pattern.begin(), pattern.end(), expect.begin() + fixture::sector_offset(disk, 700));
 	EXPECT_EQ(fixture::read_file(p1), expect);
 	EXPECT_EQ(fixture::read_file(p2), d2);
 }

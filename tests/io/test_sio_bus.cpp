@@ -19,8 +19,8 @@ using fixture::Bytes;
 
 namespace {
 
-const fixture::DiskSpec SD = {true, 128, 720, SIO_BOOT_LAYOUT_PACKED, false};
-const fixture::DiskSpec DD = {true, 256, 720, SIO_BOOT_LAYOUT_SLOTS, false};
+const fixture::DiskGeometry SD = {true, 128, 720, SIO_BOOT_LAYOUT_PACKED, false};
+const fixture::DiskGeometry DD = {true, 256, 720, SIO_BOOT_LAYOUT_SLOTS, false};
 
 class Bus : public ::testing::Test {
 protected:

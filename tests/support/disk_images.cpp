@@ -18,49 +18,49 @@ Bytes numbered_sector(int sector, int size)
 	return b;
 }
 
-long sector_offset(const DiskSpec &spec, int sector)
+long sector_offset(const DiskGeometry &disk, int sector)
 {
-	long header = spec.atr ? 16 : 0;
+	long header = disk.atr ? 16 : 0;
 	if (sector <= 3) {
-		long slot = (spec.sector_size == 256 && spec.layout == SIO_BOOT_LAYOUT_SLOTS) ? 256 : 128;
+		long slot = (disk.sector_size == 256 && disk.layout == SIO_BOOT_LAYOUT_SLOTS) ? 256 : 128;
 		return header + (sector - 1) * slot;
 	}
-	long boot = (spec.sector_size == 256 && spec.layout != SIO_BOOT_LAYOUT_PACKED) ? 768 : 384;
-	return header + boot + (long)(sector - 4) * spec.sector_size;
+	long boot = (disk.sector_size == 256 && disk.layout != SIO_BOOT_LAYOUT_PACKED) ? 768 : 384;
+	return header + boot + (long)(sector - 4) * disk.sector_size;
 }
 
-Bytes make_disk(const DiskSpec &spec, const std::map<int, Bytes> &sectors)
+Bytes make_disk(const DiskGeometry &disk, const std::map<int, Bytes> &sectors)
 {
-	long data_end = sector_offset(spec, spec.sector_count + 1);
-	if (spec.sector_count < 4)
-		data_end = sector_offset(spec, 4) - (spec.sector_count < 3 ? (3 - spec.sector_count) * 128 : 0);
+	long data_end = sector_offset(disk, disk.sector_count + 1);
+	if (disk.sector_count < 4)
+		data_end = sector_offset(disk, 4) - (disk.sector_count < 3 ? (3 - disk.sector_count) * 128 : 0);
 	Bytes image((size_t)data_end, 0);
-	if (spec.atr) {
+	if (disk.atr) {
 		unsigned long paragraphs = (unsigned long)(data_end - 16) / 16;
 		image[0] = 0x96;
 		image[1] = 0x02;
 		image[2] = (uint8_t)paragraphs;
 		image[3] = (uint8_t)(paragraphs >> 8);
-		image[4] = (uint8_t)spec.sector_size;
-		image[5] = (uint8_t)(spec.sector_size >> 8);
+		image[4] = (uint8_t)disk.sector_size;
+		image[5] = (uint8_t)(disk.sector_size >> 8);
 		image[6] = (uint8_t)(paragraphs >> 16);
 		image[7] = (uint8_t)(paragraphs >> 24);
-		image[15] = spec.write_protected ? 1 : 0;
+		image[15] = disk.write_protected ? 1 : 0;
 	}
 	for (const auto &[sector, data] : sectors) {
-		long at = sector_offset(spec, sector);
-		size_t n = sector <= 3 ? 128 : (size_t)spec.sector_size;
+		long at = sector_offset(disk, sector);
+		size_t n = sector <= 3 ? 128 : (size_t)disk.sector_size;
 		memcpy(image.data() + at, data.data(), n < data.size() ? n : data.size());
 	}
 	return image;
 }
 
-Bytes make_disk(const DiskSpec &spec)
+Bytes make_disk(const DiskGeometry &disk)
 {
 	std::map<int, Bytes> sectors;
-	for (int s = 1; s <= spec.sector_count; s++)
-		sectors[s] = numbered_sector(s, s <= 3 ? 128 : spec.sector_size);
-	return make_disk(spec, sectors);
+	for (int s = 1; s <= disk.sector_count; s++)
+		sectors[s] = numbered_sector(s, s <= 3 ? 128 : disk.sector_size);
+	return make_disk(disk, sectors);
 }
 
 std::string write_bytes(const std::string &path, const Bytes &bytes)

@@ -13,7 +13,7 @@ using Bytes = std::vector<uint8_t>;
 // A sector that names itself: bytes 0-1 the sector number (low first), the rest its low byte.
 Bytes numbered_sector(int sector, int size);
 
-struct DiskSpec {
+struct DiskGeometry {
 	bool atr;          // false: raw (XFD)
 	int sector_size;   // 128 or 256
 	int sector_count;
@@ -22,10 +22,10 @@ struct DiskSpec {
 };
 
 // Offset of a sector in an image of that shape (ATR header included).
-long sector_offset(const DiskSpec &spec, int sector);
+long sector_offset(const DiskGeometry &disk, int sector);
 // Every sector numbered, or the given sectors with the rest zero.
-Bytes make_disk(const DiskSpec &spec);
-Bytes make_disk(const DiskSpec &spec, const std::map<int, Bytes> &sectors);
+Bytes make_disk(const DiskGeometry &disk);
+Bytes make_disk(const DiskGeometry &disk, const std::map<int, Bytes> &sectors);
 
 std::string write_bytes(const std::string &path, const Bytes &bytes);
 // A gzip file's bytes holding data.
