@@ -36,17 +36,6 @@ protected:
 		screen_shot_wrapped = 0;
 	}
 
-	static std::string run(const std::string &command)
-	{
-		std::string out;
-		FILE *p = popen((command + " 2>&1").c_str(), "r");
-		char buf[512];
-		while (p != nullptr && fgets(buf, sizeof buf, p) != nullptr)
-			out += buf;
-		if (p != nullptr)
-			pclose(p);
-		return out;
-	}
 	TempDir dir;
 };
 
@@ -108,13 +97,13 @@ TEST_F(Screenshots, PngReadsBackWithItsPalette)
 {
 	std::string png = dir.file("shot.png");
 	ASSERT_EQ(screen_save_screenshot(png.c_str(), 0), 1);
-	std::string check = run("pngcheck " + png);
+	std::string check = fixture::run_command("pngcheck " + png);
 	EXPECT_NE(check.find("OK"), std::string::npos) << check;
 	EXPECT_NE(check.find("336x240"), std::string::npos) << check;
 	EXPECT_NE(check.find("palette"), std::string::npos) << check;
 	// the pixel at column 0 of row 3 is colour byte screen_buffer[3 * 400 + 24]
 	uint8_t c = screen_buffer[3 * SCREEN_WIDTH + 24];
-	std::string rgb = run("/usr/bin/convert " + png + " -format '%[pixel:p{0,3}]' info:");
+	std::string rgb = fixture::run_command("/usr/bin/convert " + png + " -format '%[pixel:p{0,3}]' info:");
 	char expect[64];
 	snprintf(expect, sizeof expect, "srgb(%d,%d,%d)", palette_current[c] >> 16 & 255, palette_current[c] >> 8 & 255,
 	         palette_current[c] & 255);
@@ -125,7 +114,7 @@ TEST_F(Screenshots, InterlacedPngIsRgb)
 {
 	std::string png = dir.file("both.png");
 	ASSERT_EQ(screen_save_screenshot(png.c_str(), 1), 1);
-	std::string check = run("pngcheck " + png);
+	std::string check = fixture::run_command("pngcheck " + png);
 	EXPECT_NE(check.find("RGB"), std::string::npos) << check;
 	EXPECT_NE(check.find("OK"), std::string::npos) << check;
 }

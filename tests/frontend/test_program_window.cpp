@@ -10,17 +10,6 @@
 
 namespace {
 
-std::string run(const std::string &command)
-{
-	std::string out;
-	FILE *p = popen((command + " 2>&1").c_str(), "r");
-	char buf[512];
-	while (p != nullptr && fgets(buf, sizeof buf, p) != nullptr)
-		out += buf;
-	if (p != nullptr)
-		pclose(p);
-	return out;
-}
 
 struct Rgb {
 	int r, g, b;
@@ -28,7 +17,7 @@ struct Rgb {
 
 Rgb pixel_of(const std::string &png, int x, int y)
 {
-	std::string v = run("/usr/bin/convert " + png + " -format '%[fx:int(255*p{" + std::to_string(x) + "," +
+	std::string v = fixture::run_command("/usr/bin/convert " + png + " -format '%[fx:int(255*p{" + std::to_string(x) + "," +
 	                    std::to_string(y) + "}.r)],%[fx:int(255*p{" + std::to_string(x) + "," + std::to_string(y) +
 	                    "}.g)],%[fx:int(255*p{" + std::to_string(x) + "," + std::to_string(y) + "}.b)]' info:");
 	Rgb c = {-1, -1, -1};
@@ -48,7 +37,7 @@ std::string check_ready_window(const std::string &tv, const std::string &png, in
 {
 	std::string script = std::string(KORBELIN_SOURCE_DIR) + "/tests/frontend/program_ready_xvfb.sh";
 	std::string roms = fixture::testdata_dir() + "/roms";
-	std::string out = run("bash " + script + " " KORBELIN_PROGRAM " " + roms + " " + tv + " " + png + " " +
+	std::string out = fixture::run_command("bash " + script + " " KORBELIN_PROGRAM " " + roms + " " + tv + " " + png + " " +
 	                      std::to_string(seconds));
 	if (out.find(png) == std::string::npos)
 		return "no screenshot: " + out;
@@ -62,7 +51,7 @@ std::string check_ready_window(const std::string &tv, const std::string &png, in
 	if (!close_to(border, palette[0x00]))
 		return "border " + text(border);
 	// "READY" is on the second text row: the text colour shows there
-	std::string colours = run("/usr/bin/convert " + png + " -crop 60x8+56+40 -format '%k' info:");
+	std::string colours = fixture::run_command("/usr/bin/convert " + png + " -crop 60x8+56+40 -format '%k' info:");
 	if (atoi(colours.c_str()) < 2)
 		return "no text on the READY row";
 	return "";
@@ -85,7 +74,7 @@ TEST(ProgramWindow, ReadyScreenInTheTvSystemsColours)
 		}
 		EXPECT_EQ(problem, "") << tv << ", screenshot " << png;
 		if (!problem.empty())
-			run("cp " + png + " " + std::string(KORBELIN_ASM_DIR) + "/../ready-window-" + tv + ".png");
+			fixture::run_command("cp " + png + " " + std::string(KORBELIN_ASM_DIR) + "/../ready-window-" + tv + ".png");
 	}
 }
 

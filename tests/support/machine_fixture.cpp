@@ -30,6 +30,18 @@ std::string asm_path(const std::string &name)
 	return std::string(KORBELIN_ASM_DIR) + "/" + name + ".bin";
 }
 
+std::string run_command(const std::string &command)
+{
+	std::string out;
+	FILE *p = popen((command + " 2>&1").c_str(), "r");
+	char buf[512];
+	while (p != nullptr && fgets(buf, sizeof buf, p) != nullptr)
+		out += buf;
+	if (p != nullptr)
+		pclose(p);
+	return out;
+}
+
 std::vector<unsigned char> read_file(const std::string &path)
 {
 	std::ifstream in(path, std::ios::binary);
