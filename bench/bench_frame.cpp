@@ -84,6 +84,8 @@ int main(int argc, char **argv)
 	} runs[] = {{"bare", false, false}, {"converted", true, false}, {"with sound", false, true}, {"both", true, true}};
 	double fps = 0, bare = 0, converted = 0, with_sound = 0;
 	bool all_drawn = true;
+	int warm_up;
+	run(m, frames / 4 + 1, true, true, &warm_up);  // caches (and qemu's translations) warm
 	for (const Run &r : runs) {
 		int drawn;
 		double seconds = run(m, frames, r.convert, r.sound, &drawn);
