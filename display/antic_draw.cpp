@@ -222,6 +222,19 @@ void antic_draw_blank_current(int count, const uint8_t *, uint16_t *out, const u
 	antic_draw_border();
 }
 
+// Playfield columns without screen data: the background of the current PRIOR mode.
+static void fill_gap(int x0, int x1)
+{
+	if (x1 <= x0)
+		return;
+	int left = antic_draw_left, right = antic_draw_right;
+	antic_draw_left = x0;
+	antic_draw_right = x1;
+	antic_blank_drawer(0, nullptr, nullptr, nullptr);
+	antic_draw_left = left;
+	antic_draw_right = right;
+}
+
 // --- screen data ---
 
 static void fetch_line_data(void)
@@ -344,10 +357,9 @@ void antic_draw_line_part(int from, int to)
 		if (to > start && from < right_x) {
 			int lo = from > start ? from : start;
 			int hi = to < right_x ? to : right_x;
-			uint16_t bg = ANTIC_LOOKUP(0x00);
 			int pf_end = sx + nb * bw;
-			fill_background(lo, hi < sx ? hi : sx, bg, 0);
-			fill_background(lo > pf_end ? lo : pf_end, hi, bg, 0);
+			fill_gap(lo, hi < sx ? hi : sx);
+			fill_gap(lo > pf_end ? lo : pf_end, hi);
 		}
 	}
 	memcpy(row + save_from, saved, (size_t)(from - save_from) * 2);

@@ -1,0 +1,281 @@
+// GTIA modes 9, 10 and 11 over every ANTIC mode, drawn from fixed screen data and
+// compared as images with a per-colour-clock model: the 2-bit code of each colour
+// clock, pairs at even clocks, the colour of each pixel value, players over them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/memory.h"
+#include "display/antic.h"
+#include "display/gtia.h"
+#include "display/screen.h"
+#include "tests/support/display_fixture.h"
+#include "tests/support/png_image.h"
+
+namespace {
+
+const uint8_t BK = 0x94, PF0 = 0x24, PF1 = 0x4A, PF2 = 0x86, PF3 = 0xC8;
+const uint8_t PM0 = 0x36, PM1 = 0x5C, PM2 = 0x72, PM3 = 0xE8;
+const uint16_t DLIST = 0x1000, SCREEN = 0x2000, FONT = 0x3000;
+const int FIRST_ROW = 24;  // three blank-8 instructions before the mode line
+const int LINES[16] = {0, 0, 8, 10, 8, 16, 8, 16, 8, 4, 4, 2, 1, 2, 1, 1};
+// the cases with players: player 1 (quadruple width) over the left border's end and
+// missile 0 (double) over the right border's start of the normal width (colour clocks)
+const int P1_X = 8, P1_WIDTH = 32, M0_X = 172, M0_WIDTH = 8;
+
+struct GtiaCase {
+	int mode, width, hscrol;  // hscrol < 0: the instruction has no HSCROL bit
+	uint8_t prior;            // bits 7-6 the GTIA mode; 0x01 players above, 0x10 fifth player
+	bool players;
+	std::vector<uint8_t> bytes;  // repeated over the screen data; empty: pseudo-random data
+};
+
+// The 2-bit code the playfield shows at colour clock x on line `line` (0 in the borders);
+// -1 where no fetched byte reaches (the start of a wide line scrolled far right).
+int model_code(const GtiaCase &s, int line, int x)
+{
+	static const int CODE_AREA[4][2] = {{0, 0}, {32, 160}, {16, 176}, {0, 200}};
+	static const int FETCH_START[4] = {0, 32, 16, 0};
+	if (x < CODE_AREA[s.width][0] || x >= CODE_AREA[s.width][1])
+		return 0;
+	int m = s.mode;
+	if (m == 9 || m == 0x0B || m == 0x0C)
+		return 0;
+	int bw = m == 8 ? 16 : (m == 6 || m == 7 || m == 0x0A) ? 8 : 4;
+	int fw = s.hscrol >= 0 && s.width < 3 ? s.width + 1 : s.width;
+	int rel = x - FETCH_START[fw] - (s.hscrol >= 0 ? s.hscrol : 0);
+	int count = (fw == 1 ? 128 : fw == 2 ? 160 : 192) / bw;
+	if (rel < 0 || rel / bw >= count)
+		return -1;
+	uint8_t d = mem_ram[SCREEN + rel / bw];
+	int sub = rel % bw;
+	auto two_bit = [](uint8_t byte, int pixel) { return (byte >> (6 - 2 * pixel)) & 3; };
+	static const int PAIR[4] = {0, 0, 1, 2};
+	switch (m) {
+	case 2: case 3: {
+		bool shows = (d & 0x60) < 0x60 ? (line & 0x0E) != 8 : !(m == 3 && line < 2);
+		uint8_t pattern = (uint8_t)(d & 0x80 ? 0xFF : 0);  // CHACTL 2: inverse video
+		if (shows)
+			pattern ^= mem_ram[FONT + (d & 0x7F) * 8 + (line & 7)];
+		return two_bit(pattern, sub);
+	}
+	case 4: case 5: {
+		uint8_t f = mem_ram[FONT + (d & 0x3F) * 8 + (m == 5 ? line >> 1 : line)];
+		int v = two_bit(f, sub);
+		return v == 3 && (d & 0x80) ? 3 : PAIR[v];
+	}
+	case 6: case 7: {
+		uint8_t f = mem_ram[FONT + (d & 0x3F) * 8 + (m == 7 ? line >> 1 : line & 7)];
+		return (f & (0x80 >> sub)) ? d >> 6 : 0;
+	}
+	case 8: return PAIR[two_bit(d, sub / 4)];
+	case 0x0A: return PAIR[two_bit(d, sub / 2)];
+	case 0x0D: case 0x0E: return PAIR[two_bit(d, sub)];
+	default: return two_bit(d, sub);  // F
+	}
+}
+
+// The colour of colour clock x: the pixel that covers it and the object over it.
+uint8_t model_colour(const GtiaCase &s, int line, int x)
+{
+	int gm = s.prior >> 6;
+	int pair = gm == 2 ? (x - 1) & ~1 : x & ~1;  // GTIA 10 shows each pixel one clock late
+	auto code = [&](int c) { return model_code(s, line, c) < 0 ? 0 : model_code(s, line, c); };
+	// a clock without playfield data shows the background: the colours of value 0
+	int v = model_code(s, line, x) < 0 ? 0 : code(pair) * 4 + code(pair + 1);
+	bool fifth = s.prior & 0x10;
+	bool p1 = s.players && x >= P1_X && x < P1_X + P1_WIDTH;
+	bool m0 = s.players && x >= M0_X && x < M0_X + M0_WIDTH;
+	if (gm == 2) {
+		const uint8_t colours[16] = {PM0, PM1, PM2, PM3, PF0, PF1, PF2, PF3, BK, BK, BK, BK, PF0, PF1, PF2, PF3};
+		const uint8_t players[4] = {PM0, PM1, PM2, PM3};
+		if (p1)
+			return v == 0 ? PM0 : PM1;  // value 0 counts as player 0, above player 1
+		if (m0)
+			return !fifth ? PM0 : v < 4 ? players[v] : PF3;
+		return colours[v];
+	}
+	if (p1)
+		return PM1;
+	if (m0 && !fifth)
+		return PM0;
+	if (gm == 1)
+		return (uint8_t)((m0 ? PF3 : BK) | v);
+	if (v == 0)
+		return (m0 ? PF3 : BK) & 0xF0;
+	return (uint8_t)((m0 ? PF3 : BK) | v << 4);
+}
+
+fixture::ColourImage model_image(const GtiaCase &s)
+{
+	fixture::ColourImage img;
+	img.width = 336;
+	img.height = LINES[s.mode];
+	for (int line = 0; line < img.height; line++)
+		for (int x = 12; x < 180; x++) {
+			uint8_t c = model_colour(s, line, x);
+			img.pixels.push_back(c);
+			img.pixels.push_back(c);
+		}
+	return img;
+}
+
+void fill_screen(const GtiaCase &s)
+{
+	uint32_t seed = 0x5EEDu + (uint32_t)s.mode * 131u + (uint32_t)(s.hscrol + 1) * 7u;
+	for (int i = 0; i < 48; i++) {
+		seed = seed * 1103515245u + 12345u;
+		mem_ram[SCREEN + i] = s.bytes.empty() ? (uint8_t)(seed >> 16) : s.bytes[i % s.bytes.size()];
+	}
+	for (int i = 0; i < 1024; i++) {
+		seed = seed * 1103515245u + 12345u;
+		mem_ram[FONT + i] = (uint8_t)(seed >> 16);
+	}
+}
+
+void draw(const GtiaCase &s)
+{
+	fixture::display_start();
+	fill_screen(s);
+	uint8_t ir = (uint8_t)(0x40 | s.mode | (s.hscrol >= 0 ? 0x10 : 0));
+	fixture::poke(DLIST, {0x70, 0x70, 0x70, ir, SCREEN & 0xFF, SCREEN >> 8, 0x41, DLIST & 0xFF, DLIST >> 8});
+	antic_write_register(0xD402, DLIST & 0xFF);
+	antic_write_register(0xD403, DLIST >> 8);
+	antic_write_register(0xD400, (uint8_t)(0x20 | s.width));
+	antic_write_register(0xD404, (uint8_t)(s.hscrol >= 0 ? s.hscrol : 0));
+	antic_write_register(0xD401, 0x02);
+	antic_write_register(0xD409, FONT >> 8);
+	const uint8_t colours[9][2] = {{0x12, PM0}, {0x13, PM1}, {0x14, PM2}, {0x15, PM3}, {0x16, PF0},
+	                               {0x17, PF1}, {0x18, PF2}, {0x19, PF3}, {0x1A, BK}};
+	for (const auto &c : colours)
+		gtia_write_register(c[0], c[1]);
+	gtia_write_register(0x1B, s.prior);
+	if (s.players) {
+		gtia_write_register(0x01, (uint8_t)(P1_X + 32));
+		gtia_write_register(0x09, 0x03);
+		gtia_write_register(0x0E, 0xFF);
+		gtia_write_register(0x04, (uint8_t)(M0_X + 32));
+		gtia_write_register(0x0C, 0x03);
+		gtia_write_register(0x11, 0x03);
+	}
+	antic_run_frame(1);
+}
+
+std::string name_of(const GtiaCase &s)
+{
+	char buf[80];
+	snprintf(buf, sizeof buf, "gtia%d_mode%X_w%d_h%d_p%02X%s%s", 8 + (s.prior >> 6), s.mode, s.width, s.hscrol,
+	         s.prior, s.players ? "_pm" : "", s.bytes.empty() ? "" : "_fixed");
+	return buf;
+}
+
+void check(const GtiaCase &s)
+{
+	draw(s);
+	std::string why;
+	EXPECT_TRUE(fixture::same_image(fixture::screen_rows(FIRST_ROW, LINES[s.mode]), model_image(s), name_of(s), &why))
+	    << name_of(s) << ": " << why;
+}
+
+const uint8_t GTIA9 = 0x40, GTIA10 = 0x80, GTIA11 = 0xC0;
+
+TEST(GtiaModes, FixedBytePatternsInModeF)
+{
+	const std::vector<GtiaCase> cases = {
+		{0x0F, 2, -1, GTIA9, false, {0x00}},        // COLBK
+		{0x0F, 2, -1, GTIA9, false, {0xFF}},        // COLBK's hue at luminance 15
+		{0x0F, 2, -1, GTIA9, false, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}},
+		{0x0F, 2, -1, GTIA11, false, {0x0F, 0xF0}},  // value 0: COLBK's hue at luminance 0
+		{0x0F, 2, -1, GTIA11, false, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}},
+		{0x0F, 2, -1, GTIA10, false, {0x89, 0xAB}},  // 9, 10, 11 show COLBK like 8
+		{0x0F, 2, -1, GTIA10, false, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}},
+		{0x0F, 1, -1, GTIA10, false, {0x4C, 0x7F}},
+		{0x0F, 3, -1, GTIA10, false, {0x4C, 0x7F, 0x12}},
+	};
+	for (const GtiaCase &c : cases)
+		check(c);
+}
+
+TEST(GtiaModes, EveryAnticModeUnderEachGtiaMode)
+{
+	for (uint8_t gm : {GTIA9, GTIA10, GTIA11})
+		for (int mode = 2; mode <= 0x0F; mode++)
+			for (int width = 1; width <= 3; width++)
+				check({mode, width, -1, gm, false, {}});
+}
+
+// Odd HSCROL: every pixel takes its high code from one byte's last colour clock and its
+// low code from the next byte's first; even HSCROL keeps the fast paths.
+TEST(GtiaModes, HscrolOddAndEvenAtTheThreeWidths)
+{
+	for (uint8_t gm : {GTIA9, GTIA10, GTIA11})
+		for (int mode : {0x0F, 2, 0x0D, 4, 0x0A, 8, 6})
+			for (int width = 1; width <= 3; width++)
+				for (int h : {1, 2, 3, 6, 13})
+					check({mode, width, h, gm, false, {}});
+}
+
+TEST(GtiaModes, PlayersAndMissilesUnderEachMode)
+{
+	for (uint8_t gm : {GTIA9, GTIA10, GTIA11})
+		for (uint8_t low : {0x01, 0x11})
+			for (int mode : {0x0F, 2, 3, 0x0D, 4, 6, 8, 9, 0x0A, 0x0B})
+				for (int h : {-1, 3})
+					check({mode, 2, h, (uint8_t)(gm | low), true, {}});
+}
+
+TEST(GtiaModes, FifthPlayerKeepsThePixelValue)
+{
+	// value 5 under the missile: COLPF3 with 5 in its luminance (GTIA 9) or hue (GTIA 11)
+	for (uint8_t gm : {GTIA9, GTIA11}) {
+		GtiaCase s = {0x0F, 2, -1, (uint8_t)(gm | 0x10), true, {0x55}};
+		check(s);
+		const uint8_t *row = screen_buffer + FIRST_ROW * SCREEN_WIDTH;
+		EXPECT_EQ(row[2 * (M0_X + 1)], gm == GTIA9 ? (PF3 | 5) : (PF3 | 0x50)) << (int)gm;
+	}
+}
+
+// Mode 4 under a GTIA mode has 64 characters: 0x01 and 0x41 show the same glyph.
+TEST(GtiaModes, Mode4UsesSixBitsOfTheCharacter)
+{
+	GtiaCase s = {4, 2, -1, GTIA9, false, {0x01, 0x41}};
+	check(s);
+	const uint8_t *row = screen_buffer + FIRST_ROW * SCREEN_WIDTH;
+	for (int k = 0; k < 8; k++)
+		EXPECT_EQ(row[2 * (16 + k)], row[2 * (20 + k)]) << k;
+}
+
+// GTIA 10 pixels collide as their playfield; GTIA 9 and 11 pixels record nothing.
+TEST(GtiaModes, CollisionsOfPlayersOverGtiaPixels)
+{
+	struct Case {
+		uint8_t prior, byte, p1pf, m0pf;
+	} cases[] = {
+		{0x81, 0x44, 0x01, 0x01},  // values 4: PF0 under player 1 and missile 0
+		{0x81, 0x66, 0x04, 0x04},  // values 6: PF2
+		{0x81, 0x88, 0x00, 0x00},  // values 8: the background
+		{0x91, 0x55, 0x02, 0x02},  // values 5 (PF1), missile 0 as the fifth player
+		{0x41, 0x44, 0x00, 0x00},
+		{0xC1, 0x44, 0x00, 0x00},
+	};
+	for (const Case &c : cases) {
+		GtiaCase s = {0x0F, 2, -1, c.prior, true, {c.byte}};
+		check(s);
+		EXPECT_EQ(gtia_read_register(0xD005), c.p1pf) << (int)c.prior << " " << (int)c.byte;
+		EXPECT_EQ(gtia_read_register(0xD000), c.m0pf) << (int)c.prior << " " << (int)c.byte;
+	}
+}
+
+// Artifacting replaces the normal hi-res drawers only: GTIA lines keep theirs.
+TEST(GtiaModes, ArtifactingLeavesTheGtiaRows)
+{
+	fixture::display_start(262, 1);
+	EXPECT_EQ(antic_drawer_table[1][0x0F], antic_draw_gtia9_mode_f);
+	EXPECT_EQ(antic_drawer_table[2][2], antic_draw_gtia10_mode_2);
+	EXPECT_EQ(antic_drawer_table[3][3], antic_draw_gtia11_mode_2);
+	EXPECT_EQ(antic_drawer_table[0][0x0F], antic_draw_artif_mode_f);
+}
+
+} // namespace
