@@ -3,15 +3,19 @@
 // clock, pairs at even clocks, the colour of each pixel value, players over them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "core/cpu.h"
 #include "core/memory.h"
 #include "display/antic.h"
 #include "display/gtia.h"
 #include "display/screen.h"
 #include "tests/support/display_fixture.h"
+#include "tests/support/machine_fixture.h"
 #include "tests/support/png_image.h"
 
 namespace {
@@ -30,6 +34,7 @@ struct GtiaCase {
 	uint8_t prior;            // bits 7-6 the GTIA mode; 0x01 players above, 0x10 fifth player
 	bool players;
 	std::vector<uint8_t> bytes;  // repeated over the screen data; empty: pseudo-random data
+	uint16_t screen = SCREEN;    // the mode line's screen data
 };
 
 // The 2-bit code the playfield shows at colour clock x on line `line` (0 in the borders);
@@ -49,7 +54,7 @@ int model_code(const GtiaCase &s, int line, int x)
 	int count = (fw == 1 ? 128 : fw == 2 ? 160 : 192) / bw;
 	if (rel < 0 || rel / bw >= count)
 		return -1;
-	uint8_t d = mem_ram[SCREEN + rel / bw];
+	uint8_t d = mem_ram[(uint16_t)(s.screen + rel / bw)];
 	int sub = rel % bw;
 	auto two_bit = [](uint8_t byte, int pixel) { return (byte >> (6 - 2 * pixel)) & 3; };
 	static const int PAIR[4] = {0, 0, 1, 2};
@@ -276,6 +281,138 @@ TEST(GtiaModes, ArtifactingLeavesTheGtiaRows)
 	EXPECT_EQ(antic_drawer_table[2][2], antic_draw_gtia10_mode_2);
 	EXPECT_EQ(antic_drawer_table[3][3], antic_draw_gtia11_mode_2);
 	EXPECT_EQ(antic_drawer_table[0][0x0F], antic_draw_artif_mode_f);
+}
+
+// --- a 6502 program: GTIA modes over a mode-F display list ---
+
+const int PROGRAM_ROWS = 192;
+
+uint16_t program_line_address(int line)
+{
+	return (uint16_t)(line < 100 ? 0x4000 + 40 * line : 0x5000 + 40 * (line - 100));
+}
+
+enum class Kind { NORMAL, GTIA, AFTER_GTIA };
+
+// Colour clock c of program line `line` as the normal mode F draws it, as the GTIA mode
+// draws it, or as mode F draws it after leaving a GTIA mode in mid-line.
+void program_clock(Kind kind, uint8_t prior, int line, int c, uint8_t px[2])
+{
+	uint16_t a = program_line_address(line);
+	bool playfield = c >= 16 && c < 176;
+	if (kind == Kind::GTIA) {
+		GtiaCase s = {0x0F, 2, -1, prior, false, {}, a};
+		px[0] = px[1] = model_colour(s, 0, c);
+		return;
+	}
+	if (!playfield) {
+		px[0] = px[1] = BK;
+		return;
+	}
+	uint8_t d = mem_ram[a + (c - 16) / 4];
+	int shift = 6 - 2 * ((c - 16) % 4);
+	if (kind == Kind::AFTER_GTIA) {
+		const uint8_t pf[4] = {PF0, PF1, PF2, PF3};
+		px[0] = px[1] = pf[(d >> shift) & 3];
+		return;
+	}
+	uint8_t set = (uint8_t)((PF2 & 0xF0) | (PF1 & 0x0E));
+	px[0] = (d >> (shift + 1)) & 1 ? set : PF2;
+	px[1] = (d >> shift) & 1 ? set : PF2;
+}
+
+fixture::ColourImage program_picture(uint8_t prior, const std::function<Kind(int, int)> &kind)
+{
+	fixture::ColourImage img;
+	img.width = 336;
+	img.height = PROGRAM_ROWS;
+	for (int line = 0; line < PROGRAM_ROWS; line++)
+		for (int c = 12; c < 180; c++) {
+			uint8_t px[2];
+			program_clock(kind(line, c), prior, line, c, px);
+			if (prior >= 0xC0 && line > 0 && kind(line, c) != Kind::GTIA && kind(line - 1, c) == Kind::GTIA) {
+				// a normal row below a GTIA-11 row shows the OR of both
+				size_t above = (size_t)(line - 1) * 336 + 2 * (size_t)(c - 12);
+				px[0] |= img.pixels[above];
+				px[1] |= img.pixels[above + 1];
+			}
+			img.pixels.push_back(px[0]);
+			img.pixels.push_back(px[1]);
+		}
+	return img;
+}
+
+void run_program(uint8_t prior, bool midline)
+{
+	fixture::display_start();
+	std::vector<unsigned char> image = fixture::read_file(fixture::asm_path("gtia_modes"));
+	ASSERT_GT(image.size(), 0x2000u);
+	fixture::display_load_program(image, 0);
+	cpu_reg_pc = 0x2000;
+	mem_ram[0x80] = prior;
+	mem_ram[0x81] = midline ? 1 : 0;
+	// the screen fill takes some frames; then two whole frames with the picture
+	for (int i = 0; i < 20 && mem_ram[0x3000] != 0xAA; i++) {
+		gtia_frame();
+		antic_run_frame(1);
+	}
+	for (int i = 0; i < 2; i++) {
+		gtia_frame();
+		antic_run_frame(1);
+	}
+	ASSERT_EQ(mem_ram[0x3000], 0xAA) << "the program did not finish its set-up";
+}
+
+TEST(GtiaModes, ProgramShowsEachGtiaModeOverModeF)
+{
+	for (uint8_t prior : {0x40, 0x80, 0xC0, 0x4F, 0xB1}) {
+		run_program(prior, false);
+		fixture::ColourImage expected = program_picture(prior, [](int, int) { return Kind::GTIA; });
+		std::string name = "program_gtia_" + std::to_string(prior);
+		std::string why;
+		EXPECT_TRUE(fixture::same_image(fixture::screen_rows(FIRST_ROW, PROGRAM_ROWS), expected, name, &why))
+		    << name << ": " << why;
+	}
+}
+
+// A display-list interrupt writes PRIOR in mid-line: the GTIA mode starts at the write's
+// colour clock; two lines later PRIOR 0 leaves it, and mode F shows its after-GTIA colours
+// for the rest of that line.
+TEST(GtiaModes, ProgramEntersAndLeavesAGtiaModeInMidLine)
+{
+	for (uint8_t prior : {0x40, 0x80, 0xC0}) {
+		run_program(prior, true);
+		int pos = gtia_prior_log_pos;
+		int x1 = gtia_prior_log_x[(pos + 39) % 40], x2 = gtia_prior_log_x[pos];
+		ASSERT_EQ(gtia_prior_log_value[(pos + 39) % 40], prior);
+		ASSERT_EQ(gtia_prior_log_value[pos], 0x00);
+		ASSERT_GT(x1, 20);
+		ASSERT_LT(x1, 170);
+		ASSERT_GT(x2, 20);
+		ASSERT_LT(x2, 170);
+		// the first line that differs from the normal picture is the one where it entered
+		fixture::ColourImage got = fixture::screen_rows(FIRST_ROW, PROGRAM_ROWS);
+		fixture::ColourImage normal = program_picture(prior, [](int, int) { return Kind::NORMAL; });
+		int enter = 0;
+		while (enter < PROGRAM_ROWS &&
+		       std::equal(got.pixels.begin() + enter * 336, got.pixels.begin() + (enter + 1) * 336,
+		                  normal.pixels.begin() + enter * 336))
+			enter++;
+		ASSERT_GT(enter, 40);
+		ASSERT_LT(enter, 100);
+		auto kind = [&](int line, int c) {
+			if (line == enter)
+				return c < x1 ? Kind::NORMAL : Kind::GTIA;
+			if (line == enter + 1)
+				return Kind::GTIA;
+			if (line == enter + 2)
+				return c < x2 ? Kind::GTIA : Kind::AFTER_GTIA;
+			return Kind::NORMAL;
+		};
+		std::string name = "program_midline_gtia_" + std::to_string(prior);
+		std::string why;
+		EXPECT_TRUE(fixture::same_image(got, program_picture(prior, kind), name, &why)) << name << ": " << why;
+	}
 }
 
 } // namespace
