@@ -1,6 +1,8 @@
-; A mode-F picture under a GTIA mode. Parameters: $80 the PRIOR value, $81 nonzero to
-; keep PRIOR 0 and let a display-list interrupt enter the GTIA mode in mid-line and
-; leave it again two lines later. The screen byte at address a is lo(a) XOR 8 * hi(a).
+; A mode-F picture under a GTIA mode. Parameters: $80 the PRIOR value; $81 = 1 to keep
+; PRIOR 0 and let a display-list interrupt enter the GTIA mode in mid-line and leave it
+; again two lines later, $81 = 2 to let it write colour register $86 (of $D000) with $87
+; in mid-line and put the old value $88 back at the next line; $89 HSCROL, nonzero for
+; scrolled lines. The screen byte at address a is lo(a) XOR 8 * hi(a).
         .setcpu "6502"
 
 COLPM0  = $D012
@@ -18,6 +20,12 @@ prior   = $80
 midline = $81
 ptr     = $82
 tmp     = $84
+colreg  = $86
+colnew  = $87
+colold  = $88
+hscroll = $89
+fline   = $8A        ; the mode-F instruction: $0F, or $1F when scrolled
+HSCROL  = $D404
 dlist   = $1000
 screen  = $4000
 done_at = $3000      ; $AA once the picture is set up
@@ -56,7 +64,13 @@ start:  lda #0
         inx
         sta dlist,x
         inx
-        lda #$4F
+        lda #$0F
+        ldy hscroll
+        beq @plain
+        ora #$10
+@plain: sta fline
+        sty HSCROL
+        ora #$40
         sta dlist,x
         inx
         lda #<screen
@@ -66,12 +80,13 @@ start:  lda #0
         sta dlist,x
         inx
         ldy #99
-        lda #$0F
+        lda fline
 @first: sta dlist,x
         inx
         dey
         bne @first
-        lda #$4F
+        lda fline
+        ora #$40
         sta dlist,x
         inx
         lda #$00
@@ -81,7 +96,7 @@ start:  lda #0
         sta dlist,x
         inx
         ldy #91
-        lda #$0F
+        lda fline
 @second: sta dlist,x
         inx
         dey
@@ -109,14 +124,22 @@ start:  lda #0
         lda prior
         sta PRIOR
         jmp @on
-@dli:   lda #0
+@dli:   cmp #2
+        bne @enter
+        lda prior
         sta PRIOR
-        lda #$8F             ; the interrupt on mode line DLI_ROW
-        sta dlist + 3 + 3 + DLI_ROW - 1
+        lda #<colour_nmi
+        ldy #>colour_nmi
+        jmp @vector
+@enter: lda #0
+        sta PRIOR
         lda #<nmi
-        sta $FFFA
-        lda #>nmi
-        sta $FFFB
+        ldy #>nmi
+@vector: sta $FFFA
+        sty $FFFB
+        lda fline
+        ora #$80             ; the interrupt on mode line DLI_ROW
+        sta dlist + 3 + 3 + DLI_ROW - 1
         lda #$80
         sta NMIEN
 @on:    lda #$22
@@ -140,6 +163,29 @@ nmi:    pha
         lda #0
         sta PRIOR
         sta NMIRES
+        pla
+        tax
+        pla
+        rti
+
+; A colour register written in the middle of the next line, put back after it.
+colour_nmi:
+        pha
+        txa
+        pha
+        tya
+        pha
+        ldy colreg
+        sta WSYNC
+        jsr delay
+        lda colnew
+        sta $D000,y
+        sta WSYNC
+        lda colold
+        sta $D000,y
+        sta NMIRES
+        pla
+        tay
         pla
         tax
         pla

@@ -54,7 +54,7 @@ int model_code(const GtiaCase &s, int line, int x)
 	int count = (fw == 1 ? 128 : fw == 2 ? 160 : 192) / bw;
 	if (rel < 0 || rel / bw >= count)
 		return -1;
-	uint8_t d = mem_ram[(uint16_t)(s.screen + rel / bw)];
+	uint8_t d = mem_ram[(s.screen & 0xF000) | ((s.screen + rel / bw) & 0x0FFF)];
 	int sub = rel % bw;
 	auto two_bit = [](uint8_t byte, int pixel) { return (byte >> (6 - 2 * pixel)) & 3; };
 	static const int PAIR[4] = {0, 0, 1, 2};
@@ -82,9 +82,15 @@ int model_code(const GtiaCase &s, int line, int x)
 	}
 }
 
+// The colour registers the model draws with: COLPM0-3, COLPF0-3, COLBK (0xD012-0xD01A).
+uint8_t model_registers[9] = {PM0, PM1, PM2, PM3, PF0, PF1, PF2, PF3, BK};
+
 // The colour of colour clock x: the pixel that covers it and the object over it.
 uint8_t model_colour(const GtiaCase &s, int line, int x)
 {
+	const uint8_t *r = model_registers;
+	const uint8_t PM0 = r[0], PM1 = r[1], PM2 = r[2], PM3 = r[3], PF0 = r[4], PF1 = r[5], PF2 = r[6],
+	              PF3 = r[7], BK = r[8];
 	int gm = s.prior >> 6;
 	int pair = gm == 2 ? (x - 1) & ~1 : x & ~1;  // GTIA 10 shows each pixel one clock late
 	auto code = [&](int c) { return model_code(s, line, c) < 0 ? 0 : model_code(s, line, c); };
@@ -287,9 +293,12 @@ TEST(GtiaModes, ArtifactingLeavesTheGtiaRows)
 
 const int PROGRAM_ROWS = 192;
 
-uint16_t program_line_address(int line)
+// Scrolled lines fetch 48 bytes; the scan counter wraps inside its 4 KB block.
+uint16_t program_line_address(int line, bool scrolled = false)
 {
-	return (uint16_t)(line < 100 ? 0x4000 + 40 * line : 0x5000 + 40 * (line - 100));
+	int step = scrolled ? 48 : 40;
+	int base = line < 100 ? 0x4000 : 0x5000, n = line < 100 ? line : line - 100;
+	return (uint16_t)(base + ((step * n) & 0x0FFF));
 }
 
 enum class Kind { NORMAL, GTIA, AFTER_GTIA };
@@ -342,7 +351,7 @@ fixture::ColourImage program_picture(uint8_t prior, const std::function<Kind(int
 	return img;
 }
 
-void run_program(uint8_t prior, bool midline)
+void run_program(uint8_t prior, int midline, int hscrol = 0, uint8_t reg = 0, uint8_t value = 0, uint8_t old = 0)
 {
 	fixture::display_start();
 	std::vector<unsigned char> image = fixture::read_file(fixture::asm_path("gtia_modes"));
@@ -350,7 +359,11 @@ void run_program(uint8_t prior, bool midline)
 	fixture::display_load_program(image, 0);
 	cpu_reg_pc = 0x2000;
 	mem_ram[0x80] = prior;
-	mem_ram[0x81] = midline ? 1 : 0;
+	mem_ram[0x81] = (uint8_t)midline;
+	mem_ram[0x86] = reg;
+	mem_ram[0x87] = value;
+	mem_ram[0x88] = old;
+	mem_ram[0x89] = (uint8_t)hscrol;
 	// the screen fill takes some frames; then two whole frames with the picture
 	for (int i = 0; i < 20 && mem_ram[0x3000] != 0xAA; i++) {
 		gtia_frame();
@@ -366,7 +379,7 @@ void run_program(uint8_t prior, bool midline)
 TEST(GtiaModes, ProgramShowsEachGtiaModeOverModeF)
 {
 	for (uint8_t prior : {0x40, 0x80, 0xC0, 0x4F, 0xB1}) {
-		run_program(prior, false);
+		run_program(prior, 0);
 		fixture::ColourImage expected = program_picture(prior, [](int, int) { return Kind::GTIA; });
 		std::string name = "program_gtia_" + std::to_string(prior);
 		std::string why;
@@ -381,7 +394,7 @@ TEST(GtiaModes, ProgramShowsEachGtiaModeOverModeF)
 TEST(GtiaModes, ProgramEntersAndLeavesAGtiaModeInMidLine)
 {
 	for (uint8_t prior : {0x40, 0x80, 0xC0}) {
-		run_program(prior, true);
+		run_program(prior, 1);
 		int pos = gtia_prior_log_pos;
 		int x1 = gtia_prior_log_x[(pos + 39) % 40], x2 = gtia_prior_log_x[pos];
 		ASSERT_EQ(gtia_prior_log_value[(pos + 39) % 40], prior);
@@ -412,6 +425,52 @@ TEST(GtiaModes, ProgramEntersAndLeavesAGtiaModeInMidLine)
 		std::string name = "program_midline_gtia_" + std::to_string(prior);
 		std::string why;
 		EXPECT_TRUE(fixture::same_image(got, program_picture(prior, kind), name, &why)) << name << ": " << why;
+	}
+}
+
+// A colour written in mid-line under a GTIA mode, on lines that start at an odd colour
+// clock: the line shows the old colours up to some colour clock and the new ones from
+// there, so the piece drawn after the write left what lies before it as it was.
+TEST(GtiaModes, ProgramChangesAColourInMidLineOnScrolledLines)
+{
+	struct Case {
+		uint8_t prior, reg, value, old;
+		int hscrol;
+	} cases[] = {
+		{0x40, 0x1A, 0x2A, BK, 1}, {0x40, 0x1A, 0x2A, BK, 2}, {0xC0, 0x1A, 0x2A, BK, 3},
+		{0x80, 0x12, 0xEA, PM0, 1}, {0x80, 0x1A, 0x2A, BK, 3}, {0x80, 0x16, 0x1C, PF0, 2},
+	};
+	for (const Case &c : cases) {
+		run_program(c.prior, 2, c.hscrol, c.reg, c.value, c.old);
+		fixture::ColourImage got = fixture::screen_rows(FIRST_ROW, PROGRAM_ROWS);
+		auto line_model = [&](int line, std::vector<uint8_t> &out) {
+			out.clear();
+			GtiaCase s = {0x0F, 2, c.hscrol, c.prior, false, {}, program_line_address(line, true)};
+			for (int x = 12; x < 180; x++)
+				out.push_back(model_colour(s, 0, x));
+		};
+		std::vector<uint8_t> before, after;
+		int changed = -1;
+		for (int line = 0; line < PROGRAM_ROWS; line++) {
+			line_model(line, before);
+			model_registers[c.reg - 0x12] = c.value;
+			line_model(line, after);
+			model_registers[c.reg - 0x12] = c.old;
+			const uint8_t *row = got.pixels.data() + line * 336;
+			int x = 0;
+			while (x < 168 && row[2 * x] == before[x] && row[2 * x + 1] == before[x])
+				x++;
+			if (x == 168)
+				continue;
+			EXPECT_EQ(changed, -1) << "a second line with the new colour: " << line;
+			changed = line;
+			EXPECT_GT(x, 4) << "the new colour from the line's start";
+			for (int k = x; k < 168; k++)
+				ASSERT_TRUE(row[2 * k] == after[k] && row[2 * k + 1] == after[k])
+				    << "prior " << (int)c.prior << " h " << c.hscrol << " line " << line << " clock " << 12 + k
+				    << " split at " << 12 + x;
+		}
+		EXPECT_NE(changed, -1) << "the colour write never showed: prior " << (int)c.prior << " register " << (int)c.reg << " h " << c.hscrol;
 	}
 }
 
