@@ -102,8 +102,15 @@ static inline uint8_t pair_code(uint8_t byte, int pixel)
 	return antic_gtia_pair_codes[byte & (0xC0 >> (2 * pixel))];
 }
 
+// The first colour clock of the playfield: the clocks before it are border, code 0.
+static inline int playfield_start(void)
+{
+	int width = antic_dmactl & 3;
+	return width == 0 ? 0 : (ANTIC_WIDTH_GEOMETRY[width - 1].left_cells + 3) * 4;
+}
+
 // Fill the codes of bytes -1 .. count (the neighbours feed pairs across the edges);
-// a neighbour outside the fetched data counts as code 0.
+// a neighbour outside the fetched data, and every clock left of the playfield, counts as 0.
 static void fill_codes(int count, const uint8_t *data, int x)
 {
 	int bw;
@@ -174,6 +181,9 @@ static void fill_codes(int count, const uint8_t *data, int x)
 				c[k] = pair_code(data[i], k);
 		break;
 	}
+	int start = playfield_start();
+	if (x - bw < start)
+		memset(gtia_pixel_codes + x - bw, 0, (size_t)(start - (x - bw)));
 }
 
 static inline int pair_value(int e)
@@ -346,7 +356,8 @@ static void even_gtia10(int count, const uint8_t *data, uint16_t *out, const uin
 {
 	Mode10Words m;
 	const uint8_t *fetched = antic_line_data + 4;
-	int prev = data - 1 >= fetched ? values(data[-1]) & 0x0F : 0;
+	// the first clock shows the pixel before: border (0) at the playfield's start
+	int prev = data - 1 >= fetched && clock_of(out) > playfield_start() ? values(data[-1]) & 0x0F : 0;
 	bool players = gtia_pm_present != 0;
 	for (int i = 0; i < count; i++, out += 4, pm += 4) {
 		uint8_t v = values(data[i]);
@@ -393,7 +404,7 @@ void antic_draw_gtia9_mode_2(int count, const uint8_t *data, uint16_t *out, cons
 
 void antic_draw_gtia10_mode_2(int count, const uint8_t *data, uint16_t *out, const uint8_t *pm)
 {
-	if (!starts_even(out))
+	if (!starts_even(out) || clock_of(out) < playfield_start())
 		return general_gtia10(count, data, out);
 	even_gtia10(count, data, out, pm, GtiaGlyphs());
 	antic_gtia10_border();
@@ -417,7 +428,7 @@ void antic_draw_gtia9_mode_f(int count, const uint8_t *data, uint16_t *out, cons
 
 void antic_draw_gtia10_mode_f(int count, const uint8_t *data, uint16_t *out, const uint8_t *pm)
 {
-	if (!starts_even(out))
+	if (!starts_even(out) || clock_of(out) < playfield_start())
 		return general_gtia10(count, data, out);
 	even_gtia10(count, data, out, pm, HiresValues());
 	antic_gtia10_border();

@@ -41,7 +41,7 @@ struct GtiaCase {
 // -1 where no fetched byte reaches (the start of a wide line scrolled far right).
 int model_code(const GtiaCase &s, int line, int x)
 {
-	static const int CODE_AREA[4][2] = {{0, 0}, {32, 160}, {16, 176}, {0, 200}};
+	static const int CODE_AREA[4][2] = {{0, 0}, {32, 160}, {16, 176}, {12, 200}};
 	static const int FETCH_START[4] = {0, 32, 16, 0};
 	if (x < CODE_AREA[s.width][0] || x >= CODE_AREA[s.width][1])
 		return 0;
@@ -207,6 +207,23 @@ TEST(GtiaModes, FixedBytePatternsInModeF)
 	};
 	for (const GtiaCase &c : cases)
 		check(c);
+}
+
+// GTIA 10 shows each pixel one colour clock late: the playfield's first clock still
+// shows COLPM0, its last pixel reaches one clock into the right border.
+TEST(GtiaModes, Gtia10FirstPlayfieldClockShowsColpm0)
+{
+	const int START[4] = {0, 32, 16, 12}, RIGHT[4] = {0, 160, 176, 180};
+	for (int width = 1; width <= 3; width++) {
+		check({0x0F, width, -1, GTIA10, false, {0x44}});
+		const uint8_t *row = screen_buffer + FIRST_ROW * SCREEN_WIDTH;
+		EXPECT_EQ(row[2 * START[width]], PM0) << width;
+		EXPECT_EQ(row[2 * START[width] + 2], PF0) << width;
+		if (width < 3) {
+			EXPECT_EQ(row[2 * RIGHT[width]], PF0) << width;
+			EXPECT_EQ(row[2 * RIGHT[width] + 2], PM0) << width;
+		}
+	}
 }
 
 TEST(GtiaModes, EveryAnticModeUnderEachGtiaMode)
