@@ -306,6 +306,60 @@ TEST(GtiaModes, ArtifactingLeavesTheGtiaRows)
 	EXPECT_EQ(antic_drawer_table[0][0x0F], antic_draw_artif_mode_f);
 }
 
+// With no register change a line drawn in two pieces, split anywhere, equals the line
+// drawn at once: each piece leaves what lies before its start as the earlier one drew it.
+TEST(GtiaModes, ALineDrawnInTwoPiecesEqualsOneDraw)
+{
+	fixture::display_start();
+	uint32_t seed = 99;
+	auto next = [&] { return (uint8_t)((seed = seed * 1103515245u + 12345u) >> 16); };
+	for (int i = 0; i < 1024; i++)
+		mem_ram[FONT + i] = next();
+	antic_write_register(0xD409, FONT >> 8);
+	antic_write_register(0xD401, 0x02);
+	const uint8_t colours[9][2] = {{0x12, PM0}, {0x13, PM1}, {0x14, PM2}, {0x15, PM3}, {0x16, PF0},
+	                               {0x17, PF1}, {0x18, PF2}, {0x19, PF3}, {0x1A, BK}};
+	for (const auto &c : colours)
+		gtia_write_register(c[0], c[1]);
+	uint8_t *row = screen_buffer + 100 * SCREEN_WIDTH;
+	std::vector<uint8_t> once(SCREEN_WIDTH);
+	for (uint8_t prior : {0x40, 0x80, 0xC0, 0x91, 0xD1})
+		for (int mode : {2, 4, 6, 8, 9, 0x0A, 0x0D, 0x0F})
+			for (int width = 1; width <= 3; width++)
+				for (int h : {-1, 3, 6}) {
+					antic_write_register(0xD400, (uint8_t)(0x20 | width));
+					antic_write_register(0xD404, (uint8_t)(h < 0 ? 0 : h));
+					gtia_write_register(0x1B, prior);
+					antic_ir = (uint8_t)(mode | (h < 0 ? 0 : 0x10));
+					antic_mode = (uint8_t)mode;
+					antic_mode_line = 1;
+					antic_width_class = ANTIC_WIDTH_CLASS[antic_ir & 0x1F];
+					antic_line_drawer = antic_drawer_table[prior >> 6][mode];
+					antic_line_fetch = 0;
+					for (int i = 0; i < 48; i++)
+						antic_line_data[4 + i] = next();
+					memset(gtia_pm_line, 0, sizeof gtia_pm_line);
+					for (int x = 10; x < 190; x += 7)
+						gtia_pm_line[x] = (uint8_t)(next() & 0x12);  // player 1 and missile 0 here and there
+					gtia_pm_present = 1;
+					antic_out_row = row;
+					memset(row, 0xEE, SCREEN_WIDTH);
+					antic_draw_line_part(ANTIC_DRAW_LEFT, ANTIC_DRAW_RIGHT);
+					memcpy(once.data(), row, SCREEN_WIDTH);
+					for (int split = ANTIC_DRAW_LEFT + 1; split < ANTIC_DRAW_RIGHT; split++) {
+						memset(row, 0xEE, SCREEN_WIDTH);
+						antic_draw_line_part(ANTIC_DRAW_LEFT, split);
+						antic_draw_line_part(split, ANTIC_DRAW_RIGHT);
+						int bad = 2 * ANTIC_DRAW_LEFT;
+						while (bad < 2 * ANTIC_DRAW_RIGHT && row[bad] == once[bad])
+							bad++;
+						ASSERT_EQ(bad, 2 * ANTIC_DRAW_RIGHT)
+						    << "prior " << (int)prior << " mode " << mode << " width " << width << " h " << h
+						    << " split " << split << ": clock " << bad / 2;
+					}
+				}
+}
+
 // --- a 6502 program: GTIA modes over a mode-F display list ---
 
 const int PROGRAM_ROWS = 192;
