@@ -136,6 +136,7 @@ void antic_draw_blank_gtia10(int count, const uint8_t *data, uint16_t *out, cons
 void antic_draw_blank_gtia11(int count, const uint8_t *data, uint16_t *out, const uint8_t *pm);
 void antic_draw_blank_current(int count, const uint8_t *data, uint16_t *out, const uint8_t *pm);
 void antic_draw_border(void);  // the borders of the current piece, background with players
+void antic_gtia10_border(void);  // the same under GTIA 10: COLPM0, one colour clock late
 void screen_store_byte(uint8_t *address, uint8_t value);
 void screen_fill(uint8_t *address, int value, int length);
 
@@ -154,3 +155,18 @@ void antic_draw_artif_mode_2(int count, const uint8_t *data, uint16_t *out, cons
 void antic_draw_artif_mode_f(int count, const uint8_t *data, uint16_t *out, const uint8_t *pm);
 void antic_draw_hires_dma_off(int count, const uint8_t *data, uint16_t *out, const uint8_t *pm);
 void antic_draw_mode_f_after_gtia(int count, const uint8_t *data, uint16_t *out, const uint8_t *pm);
+
+// GTIA-mode drawers (rows 1-3 of the drawer table: GTIA 9, 10, 11); modes 9, B and C share one.
+#define ANTIC_GTIA_DRAWERS(n)                                                                          \
+	void antic_draw_gtia##n##_mode_2(int count, const uint8_t *data, uint16_t *out, const uint8_t *pm); \
+	void antic_draw_gtia##n##_mode_4(int count, const uint8_t *data, uint16_t *out, const uint8_t *pm); \
+	void antic_draw_gtia##n##_mode_6(int count, const uint8_t *data, uint16_t *out, const uint8_t *pm); \
+	void antic_draw_gtia##n##_mode_8(int count, const uint8_t *data, uint16_t *out, const uint8_t *pm); \
+	void antic_draw_gtia##n##_mode_9(int count, const uint8_t *data, uint16_t *out, const uint8_t *pm); \
+	void antic_draw_gtia##n##_mode_a(int count, const uint8_t *data, uint16_t *out, const uint8_t *pm); \
+	void antic_draw_gtia##n##_mode_d(int count, const uint8_t *data, uint16_t *out, const uint8_t *pm); \
+	void antic_draw_gtia##n##_mode_f(int count, const uint8_t *data, uint16_t *out, const uint8_t *pm);
+ANTIC_GTIA_DRAWERS(9)
+ANTIC_GTIA_DRAWERS(10)
+ANTIC_GTIA_DRAWERS(11)
+#undef ANTIC_GTIA_DRAWERS

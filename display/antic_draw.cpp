@@ -86,9 +86,26 @@ void antic_init_drawing(void)
 		antic_draw_mode_8, antic_draw_mode_9, antic_draw_mode_a, antic_draw_mode_b,
 		antic_draw_mode_b, antic_draw_mode_d, antic_draw_mode_d, antic_draw_mode_f,
 	};
-	for (int row = 0; row < 4; row++)
-		for (int mode = 0; mode < 16; mode++)
-			antic_drawer_table[row][mode] = ROW0[mode];
+	// GTIA 9, 10 and 11 by ANTIC mode
+	static const AnticDrawFn GTIA_ROWS[3][16] = {
+		{antic_draw_blank_current, antic_draw_blank_current, antic_draw_gtia9_mode_2, antic_draw_gtia9_mode_2,
+		 antic_draw_gtia9_mode_4, antic_draw_gtia9_mode_4, antic_draw_gtia9_mode_6, antic_draw_gtia9_mode_6,
+		 antic_draw_gtia9_mode_8, antic_draw_gtia9_mode_9, antic_draw_gtia9_mode_a, antic_draw_gtia9_mode_9,
+		 antic_draw_gtia9_mode_9, antic_draw_gtia9_mode_d, antic_draw_gtia9_mode_d, antic_draw_gtia9_mode_f},
+		{antic_draw_blank_current, antic_draw_blank_current, antic_draw_gtia10_mode_2, antic_draw_gtia10_mode_2,
+		 antic_draw_gtia10_mode_4, antic_draw_gtia10_mode_4, antic_draw_gtia10_mode_6, antic_draw_gtia10_mode_6,
+		 antic_draw_gtia10_mode_8, antic_draw_gtia10_mode_9, antic_draw_gtia10_mode_a, antic_draw_gtia10_mode_9,
+		 antic_draw_gtia10_mode_9, antic_draw_gtia10_mode_d, antic_draw_gtia10_mode_d, antic_draw_gtia10_mode_f},
+		{antic_draw_blank_current, antic_draw_blank_current, antic_draw_gtia11_mode_2, antic_draw_gtia11_mode_2,
+		 antic_draw_gtia11_mode_4, antic_draw_gtia11_mode_4, antic_draw_gtia11_mode_6, antic_draw_gtia11_mode_6,
+		 antic_draw_gtia11_mode_8, antic_draw_gtia11_mode_9, antic_draw_gtia11_mode_a, antic_draw_gtia11_mode_9,
+		 antic_draw_gtia11_mode_9, antic_draw_gtia11_mode_d, antic_draw_gtia11_mode_d, antic_draw_gtia11_mode_f},
+	};
+	for (int mode = 0; mode < 16; mode++) {
+		antic_drawer_table[0][mode] = ROW0[mode];
+		for (int row = 1; row < 4; row++)
+			antic_drawer_table[row][mode] = GTIA_ROWS[row - 1][mode];
+	}
 }
 
 // --- background with players and missiles ---
@@ -149,6 +166,21 @@ void antic_draw_border(void)
 	fill_background(antic_right_border_x, antic_draw_right, bg, 0);
 }
 
+// GTIA 10 shows its pixels one colour clock late: the clock after the left border cells
+// is still background, the clock at the right border keeps the last pixel's second half.
+void antic_gtia10_border(void)
+{
+	uint16_t bg = ANTIC_LOOKUP(0x02);
+	if (antic_left_border_cells > 0)
+		fill_background(antic_draw_left, antic_draw_left + 4 * antic_left_border_cells + 1, bg, 1);
+	int first = antic_right_border_x + 1;
+	int width = antic_dmactl & 3;
+	// a piece that starts inside the right border draws it from its own start
+	if (width != 0 && antic_right_border_x > ANTIC_WIDTH_GEOMETRY[width - 1].right_x)
+		first--;
+	fill_background(first, antic_draw_right, bg, 1);
+}
+
 void antic_draw_blank(int, const uint8_t *, uint16_t *, const uint8_t *)
 {
 	fill_background(antic_draw_left, antic_draw_right, ANTIC_LOOKUP(0x00), 0);
@@ -188,6 +220,19 @@ void antic_draw_blank_current(int count, const uint8_t *, uint16_t *out, const u
 	antic_draw_left = left;
 	antic_draw_right = right;
 	antic_draw_border();
+}
+
+// Playfield columns without screen data: the background of the current PRIOR mode.
+static void fill_gap(int x0, int x1)
+{
+	if (x1 <= x0)
+		return;
+	int left = antic_draw_left, right = antic_draw_right;
+	antic_draw_left = x0;
+	antic_draw_right = x1;
+	antic_blank_drawer(0, nullptr, nullptr, nullptr);
+	antic_draw_left = left;
+	antic_draw_right = right;
 }
 
 // --- screen data ---
@@ -312,10 +357,9 @@ void antic_draw_line_part(int from, int to)
 		if (to > start && from < right_x) {
 			int lo = from > start ? from : start;
 			int hi = to < right_x ? to : right_x;
-			uint16_t bg = ANTIC_LOOKUP(0x00);
 			int pf_end = sx + nb * bw;
-			fill_background(lo, hi < sx ? hi : sx, bg, 0);
-			fill_background(lo > pf_end ? lo : pf_end, hi, bg, 0);
+			fill_gap(lo, hi < sx ? hi : sx);
+			fill_gap(lo > pf_end ? lo : pf_end, hi);
 		}
 	}
 	memcpy(row + save_from, saved, (size_t)(from - save_from) * 2);

@@ -373,10 +373,8 @@ void antic_set_artifacting(void)
 		mode2 = antic_draw_artif_mode_2;
 		modef = antic_draw_artif_mode_f;
 	}
-	for (int row = 0; row < 4; row++) {
-		antic_drawer_table[row][2] = antic_drawer_table[row][3] = mode2;
-		antic_drawer_table[row][0x0F] = modef;
-	}
+	antic_drawer_table[0][2] = antic_drawer_table[0][3] = mode2;
+	antic_drawer_table[0][0x0F] = modef;
 }
 
 // The set for the current colours, patched when COLPF1's luminance or COLPF2 moved.

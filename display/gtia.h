@@ -42,6 +42,9 @@ extern const uint8_t gtia_collision_mask[4];
 // --- colour words for the drawers ---
 extern uint32_t gtia_lum_words[16];  // COLBK four times, luminance k
 extern uint32_t gtia_hue_words[16];  // COLBK four times, hue k
+// The 2-bit code of each colour clock of the current GTIA-mode line, by screen colour
+// clock; 16 more on either side for the neighbours of a piece's first and last byte.
+extern uint8_t *const gtia_pixel_codes;
 extern int gtia_prior_log_pos;
 extern int gtia_prior_log_x[40];
 extern uint8_t gtia_prior_log_value[40];

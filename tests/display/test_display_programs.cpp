@@ -443,14 +443,14 @@ TEST(DisplayPrograms, PlayfieldOffInMidLine)
 // above was in GTIA 11 and this one is not (the DLIs write PRIOR in mid-line).
 TEST(DisplayPrograms, Gtia11MergeIntoTheNormalRowBelow)
 {
-	std::vector<uint8_t> plain;
-	for (int pass = 0; pass < 2; pass++) {
+	std::vector<uint8_t> plain, gtia11;
+	for (int pass = 0; pass < 3; pass++) {
 		start(DLI_PRIOR);
 		for (int i = 0; i < 40 * 240; i++)
 			mem_ram[SCREEN + i] = (uint8_t)(i * 13 + (i >> 5));
 		std::vector<uint8_t> dl = {0x4D, SCREEN & 0xFF, SCREEN >> 8};
 		for (int k = 1; k < 119; k++)  // mode D: two lines each, the JVB on the last line
-			dl.push_back(pass == 1 && (k == 46 || k == 47) ? 0x8D : 0x0D);
+			dl.push_back(pass == 2 && (k == 46 || k == 47) ? 0x8D : 0x0D);
 		dl.insert(dl.end(), {0x41, DLIST & 0xFF, DLIST >> 8});
 		display_list(dl);
 		antic_write_register(0xD402, DLIST & 0xFF);
@@ -458,9 +458,11 @@ TEST(DisplayPrograms, Gtia11MergeIntoTheNormalRowBelow)
 		antic_write_register(0xD400, 0x22);
 		for (auto [reg, v] : {std::pair<int, int>{0x16, 0x06}, {0x17, 0x0A}, {0x18, 0x90}, {0x1A, 0x30}})
 			gtia_write_register((uint16_t)reg, (uint8_t)v);
+		if (pass == 1)
+			gtia_write_register(0x1B, 0xC0);  // the whole frame in GTIA 11: no row below a normal one
 		frames(2);
-		if (pass == 0) {
-			plain.assign(screen_buffer, screen_buffer + SCREEN_WIDTH * SCREEN_HEIGHT);
+		if (pass < 2) {
+			(pass == 0 ? plain : gtia11).assign(screen_buffer, screen_buffer + SCREEN_WIDTH * SCREEN_HEIGHT);
 			continue;
 		}
 		// DLIs on lines 101 and 103 (rows 93 and 95): GTIA 11 from x1 of row 93 to x2 of row 95
@@ -470,14 +472,15 @@ TEST(DisplayPrograms, Gtia11MergeIntoTheNormalRowBelow)
 		ASSERT_EQ(gtia_prior_log_value[pos], 0x00);
 		ASSERT_GT(x1, 12);
 		ASSERT_LT(x2, 170);
+		auto in_gtia11 = [&](int row, int c) {
+			return (row == 93 && c >= x1) || row == 94 || (row == 95 && c < x2);
+		};
 		for (int row = 93; row <= 96; row++) {
 			for (int c = 12; c < 180; c++) {
-				int above_gtia11 = (row == 94 || row == 95) || (row == 96 && c < x2);
-				bool this_normal = row == 96 || (row == 95 && c >= x2);
 				for (int b = 2 * c; b < 2 * c + 2; b++) {
-					uint8_t want = plain[row * SCREEN_WIDTH + b];
-					if (above_gtia11 && this_normal)
-						want |= plain[(row - 1) * SCREEN_WIDTH + b];
+					uint8_t want = in_gtia11(row, c) ? gtia11[row * SCREEN_WIDTH + b] : plain[row * SCREEN_WIDTH + b];
+					if (!in_gtia11(row, c) && in_gtia11(row - 1, c))
+						want |= gtia11[(row - 1) * SCREEN_WIDTH + b];
 					ASSERT_EQ(screen_buffer[row * SCREEN_WIDTH + b], want) << "row " << row << " clock " << c;
 				}
 			}
