@@ -58,8 +58,6 @@ extern const uint8_t input_st_quadrature[16];
 void input_init(int *argc, char **argv);
 void input_run_frame(void);
 void input_run_scanline(void);
-void input_select_multijoy_port(int lines);
-void input_draw_pen_cursor(void);
-
 // Every PORTA write: the port's upper four lines choose the MultiJoy4 stick.
 void input_select_multijoy_port(int lines);
+void input_draw_pen_cursor(void);

@@ -41,6 +41,7 @@ protected:
 		machine_type = MACHINE_TYPE_XLXE;
 		machine_tv_mode = TV_MODE_NTSC;
 		machine_frame_count = 0;
+		input_multijoy_port = 0;
 		input_key_code = MACHINE_KEY_NONE;
 		input_shift_pressed = 0;
 		input_last_key_code = -1;
