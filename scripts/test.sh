@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer,
-# runs every test through ctest, then the cross-built tests for the device under qemu.
+# runs every test through ctest, runs the tests that share the sound between the
+# emulation and an audio thread under ThreadSanitizer, then the cross-built tests for
+# the device under qemu.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -10,6 +12,18 @@ cmake -S "$root" -B "$root/build-test" -DCMAKE_BUILD_TYPE=Debug -DKORBELIN_SANIT
 cmake --build "$root/build-test" -j"$jobs"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	ctest --test-dir "$root/build-test" -j"$jobs" --output-on-failure --no-tests=error
+
+# ThreadSanitizer cannot share a build with AddressSanitizer: a build of the tests
+# alone, run on the tests with two threads (their names say "Thread")
+cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORBELIN_TSAN=ON \
+	-DKORBELIN_FRONTEND=OFF -DKORBELIN_BENCH=OFF
+cmake --build "$root/build-tsan" -j"$jobs" --target korbelin_tests
+tsan_tests=$("$root/build-tsan/korbelin_tests" --gtest_list_tests --gtest_filter='*Thread*' | grep -c '^  ' || true)
+if [ "$tsan_tests" -lt 1 ]; then
+	echo "no two-thread test found for ThreadSanitizer" >&2
+	exit 1
+fi
+TSAN_OPTIONS=halt_on_error=1 "$root/build-tsan/korbelin_tests" --gtest_filter='*Thread*'
 
 "$root/scripts/cross-mips.sh" -j "$jobs" test
 

@@ -1,5 +1,5 @@
 ; Volume-only square wave: AUDC1 toggles between volume 15 and 0 every $80 scan lines
-; (WSYNC-timed), and the console speaker clicks with each toggle when $81 is non-zero.
+; (WSYNC-timed).
 AUDC1  = $D201
 CONSOL = $D01F
 WSYNC  = $D40A

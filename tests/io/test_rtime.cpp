@@ -1,7 +1,13 @@
-// R-Time 8: the nibble protocol over BCD registers, with a fixed clock.
+// R-Time 8: the nibble protocol over BCD registers with a fixed clock, and a 6502
+// program reading it through the cartridge area.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "core/cpu.h"
 #include "io/rtime.h"
+#include "tests/support/headless_machine.h"
 
 namespace {
 
@@ -87,6 +93,36 @@ TEST_F(RTime, NibbleProtocolSelectsThenReadsHighThenLow)
 	rtime_write_register(7);
 	EXPECT_EQ(rtime_read_register(), 0x0A);
 	EXPECT_EQ(rtime_state, 0);
+}
+
+// A 6502 program under the free OS reads the clock through the cartridge area.
+std::vector<uint8_t> program_reads(const std::vector<std::string> &args)
+{
+	fixture::MachineSetup setup = fixture::xl_with_free_roms(false);
+	setup.args = args;
+	fixture::HeadlessMachine m(setup);
+	m.run_frames(10);
+	std::vector<unsigned char> image = fixture::read_file(fixture::asm_path("rtime_read"));
+	EXPECT_GT(image.size(), 0x2000u);
+	m.load(0x2000, std::vector<uint8_t>(image.begin() + 0x2000, image.end()));
+	cpu_reg_pc = 0x2000;
+	m.run_frames(2);
+	EXPECT_EQ(m.peek(0x0620), 0xFF) << "the program did not finish";
+	std::vector<uint8_t> reads;
+	for (uint16_t a = 0x0600; a < 0x0613; a++)
+		if (a < 0x060E || a >= 0x0610)
+			reads.push_back(m.peek(a));
+	return reads;
+}
+
+TEST_F(RTime, ProgramReadsTheClockThroughTheCartridgeArea)
+{
+	fixed_time = local(2026, 3, 29, 21, 47, 8);  // a Sunday
+	// seconds 08, minutes 47, hours 21, day 29, month 03, year 26, weekday 3; then
+	// register 9 as written, and nothing without a register selected
+	const std::vector<uint8_t> want = {0, 8, 4, 7, 2, 1, 2, 9, 0, 3, 2, 6, 0, 3, 5, 0x0A, 0};
+	EXPECT_EQ(program_reads({}), want);
+	EXPECT_EQ(program_reads({"-nortime"}), std::vector<uint8_t>(17, 0xFF)) << "the cartridge area answers";
 }
 
 } // namespace

@@ -162,6 +162,7 @@ void LogCapture::clear()
 #include "io/hdev.h"
 #include "io/pdev.h"
 #include "io/pokey.h"
+#include "io/rtime.h"
 #include "io/sio.h"
 #include "io/sound.h"
 
@@ -189,6 +190,7 @@ void reset_settings()
 	pokey_new_enabled = 0;
 	pokey_stereo = 0;
 	sound_speaker_enabled = 1;
+	rtime_enabled = 1;
 }
 
 } // namespace fixture
