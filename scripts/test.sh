@@ -18,12 +18,8 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORBELIN_TSAN=ON \
 	-DKORBELIN_FRONTEND=OFF -DKORBELIN_BENCH=OFF
 cmake --build "$root/build-tsan" -j"$jobs" --target korbelin_tests
-tsan_tests=$("$root/build-tsan/korbelin_tests" --gtest_list_tests --gtest_filter='*Thread*' | grep -c '^  ' || true)
-if [ "$tsan_tests" -lt 1 ]; then
-	echo "no two-thread test found for ThreadSanitizer" >&2
-	exit 1
-fi
-TSAN_OPTIONS=halt_on_error=1 "$root/build-tsan/korbelin_tests" --gtest_filter='*Thread*'
+TSAN_OPTIONS=halt_on_error=1 \
+	ctest --test-dir "$root/build-tsan" -R Thread -j"$jobs" --output-on-failure --no-tests=error
 
 "$root/scripts/cross-mips.sh" -j "$jobs" test
 
