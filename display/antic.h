@@ -137,8 +137,6 @@ void antic_draw_blank_gtia11(int count, const uint8_t *data, uint16_t *out, cons
 void antic_draw_blank_current(int count, const uint8_t *data, uint16_t *out, const uint8_t *pm);
 void antic_draw_border(void);  // the borders of the current piece, background with players
 void antic_gtia10_border(void);  // the same under GTIA 10: COLPM0, one colour clock late
-void screen_store_byte(uint8_t *address, uint8_t value);
-void screen_fill(uint8_t *address, int value, int length);
 
 // Normal mode-line drawers (row 0 of the drawer table) and artifacting.
 void antic_set_artifacting(void);

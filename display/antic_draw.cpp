@@ -243,8 +243,12 @@ static void fetch_line_data(void)
 	uint16_t a = antic_screen_addr;
 	uint8_t *dst = antic_line_data + 4;
 	uint16_t block = a & 0xF000;
-	bool plain = block != 0xD000 && !(antic_xe_bank != nullptr && block >= 0x4000 && block < 0x8000);
-	if (plain) {
+	bool xe = antic_xe_bank != nullptr && block >= 0x4000 && block < 0x8000;
+	// the fetch wraps inside its 4 KB block; chips answer where the map says hardware
+	bool hardware = false;
+	for (int i = 0; i < n && !xe && !hardware; i++)
+		hardware = mem_attrib[block | ((a + i) & 0x0FFF)] == MEM_ATTR_HARDWARE;
+	if (!xe && !hardware) {
 		int first = 0x1000 - (a & 0x0FFF);
 		if (first >= n) {
 			memcpy(dst, mem_ram + a, (size_t)n);
@@ -255,10 +259,12 @@ static void fetch_line_data(void)
 	} else {
 		for (int i = 0; i < n; i++) {
 			uint16_t x = (uint16_t)(block | ((a + i) & 0x0FFF));
-			if (block == 0xD000)
+			if (xe)
+				dst[i] = antic_xe_bank[x - 0x4000];
+			else if (mem_attrib[x] == MEM_ATTR_HARDWARE)
 				dst[i] = machine_read_hardware(x);
 			else
-				dst[i] = antic_xe_bank[x - 0x4000];
+				dst[i] = mem_ram[x];
 		}
 	}
 	memset(dst + n, 0, sizeof antic_line_data - 4 - (size_t)n);
@@ -451,12 +457,3 @@ void antic_playfield_off_midline(void)
 	}
 }
 
-void screen_store_byte(uint8_t *address, uint8_t value)
-{
-	*address = value;
-}
-
-void screen_fill(uint8_t *address, int value, int length)
-{
-	memset(address, value & 0xFF, (size_t)length);
-}

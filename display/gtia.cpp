@@ -50,8 +50,8 @@ static uint8_t *const HPOSP[4] = {&gtia_hposp0, &gtia_hposp1, &gtia_hposp2, &gti
 static uint8_t *const HPOSM[4] = {&gtia_hposm0, &gtia_hposm1, &gtia_hposm2, &gtia_hposm3};
 static uint8_t *const SIZEP[4] = {&gtia_sizep0, &gtia_sizep1, &gtia_sizep2, &gtia_sizep3};
 static uint8_t *const GRAFP[4] = {&gtia_grafp0, &gtia_grafp1, &gtia_grafp2, &gtia_grafp3};
-static uint8_t *const COLOUR[9] = {&gtia_colpm0, &gtia_colpm1, &gtia_colpm2, &gtia_colpm3, &gtia_colpf0,
-                                   &gtia_colpf1, &gtia_colpf2, &gtia_colpf3, &gtia_colbk};
+static uint8_t *const COLOUR[8] = {&gtia_colpm0, &gtia_colpm1, &gtia_colpm2, &gtia_colpm3,
+                                   &gtia_colpf0, &gtia_colpf1, &gtia_colpf2, &gtia_colpf3};
 static const int MISSILE_WIDTHS[4] = {1, 2, 1, 4};
 
 // The byte at +0x1A of a playfield block: its collision byte.

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/util.h"
+
 #define SCREEN_WIDTH 400
 #define SCREEN_HEIGHT 240
 #define SCREEN_BUFFER_SIZE (SCREEN_WIDTH * SCREEN_HEIGHT)
@@ -11,7 +13,7 @@
 extern uint8_t *screen_buffer;  // SCREEN_HEIGHT rows of SCREEN_WIDTH colour bytes
 
 // Screenshots
-extern char screen_shot_pattern[4096];  // printf pattern of numbered screenshots
+extern char screen_shot_pattern[UTIL_PATH_MAX];  // printf pattern of numbered screenshots
 extern int screen_shot_limit;
 extern int screen_shot_counter;         // the last number used
 extern int screen_shot_wrapped;

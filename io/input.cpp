@@ -10,6 +10,8 @@
 #include "display/screen.h"
 #include "io/pia.h"
 #include "io/pokey.h"
+#include "core/memory.h"
+#include "io/cassette.h"
 #include "io/pokey_links.h"
 
 int input_key_code = MACHINE_KEY_NONE;

@@ -4,6 +4,7 @@
 
 #include "core/cpu.h"
 #include "io/input.h"
+#include "io/cassette.h"
 #include "io/pokey_links.h"
 #include "io/sio.h"
 #include "io/sound.h"
@@ -207,7 +208,7 @@ static uint8_t pokey_random(void)
 {
 	if ((pokey_skctl & 3) == 0)
 		return 0xFF;
-	uint32_t pos = (uint32_t)(pokey_beam_cycle() + pokey_random_counter);
+	uint32_t pos = (uint32_t)(antic_beam() + pokey_random_counter);
 	if (pokey_audctl[0] & 0x80)
 		return pokey_poly9[pos % POKEY_POLY9_SIZE];
 	uint32_t p = pos % POLY17_PERIOD;

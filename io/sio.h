@@ -97,13 +97,10 @@ void sio_save_state(void);
 void sio_load_state(void);
 
 // The serial bus, driven by the PIA and POKEY.
-void sio_set_command_line(int asserted);
-void sio_set_tape_motor(int on);
 void sio_put_byte(int byte);
 int sio_get_byte(void);
+void sio_set_tape_motor(int on);          // PACTL bit 3 became 0 (1) or 1 (0)
+void sio_set_command_line(int asserted);  // PBCTL bit 3 became 0 (1) or 1 (0)
 
 // Escape handler at SIOV for the SIO patch.
 void sio_handle_siov(void);
-
-void sio_set_tape_motor(int on);          // PACTL bit 3 became 0 (1) or 1 (0)
-void sio_set_command_line(int asserted);  // PBCTL bit 3 became 0 (1) or 1 (0)

@@ -135,7 +135,13 @@ int sound_reinit(void)
 
 void sound_fill_buffer(uint8_t *buffer, int n)
 {
-	sound_hooks.generate(buffer, n);
+	// the hook is replaced under the lock by a re-initialisation; read it under the lock too
+	void (*generate)(uint8_t *, int);
+	{
+		std::lock_guard<std::mutex> hold(sound_lock);
+		generate = sound_hooks.generate;
+	}
+	generate(buffer, n);
 }
 
 // ---- emulation side ----

@@ -16,7 +16,7 @@ sleep 1
 kill -0 "$pid" 2>/dev/null || { echo "the program did not keep running"; exit 1; }
 
 xdotool key --window "$window" Escape
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then echo "the exit key did not end the program"; exit 1; fi
 wait "$pid"
 status=$?

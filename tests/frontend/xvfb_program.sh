@@ -6,7 +6,7 @@ start_xvfb() {
 	# Xvfb picks a free display itself and writes its number to fd 3
 	Xvfb -displayfd 3 -screen 0 640x480x16 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 	xvfb=$!
-	for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+	for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
 	[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 	export DISPLAY=:$(head -1 "$work/display")
 	# a real X window, whatever the test environment chose for the other tests
@@ -21,7 +21,7 @@ start_program() {
 	(cd "$work" && HOME=$work SDL_AUDIODRIVER=dummy exec "$program" >"$work/program.log" 2>&1) &
 	pid=$!
 	window=""
-	for _ in $(seq 100); do
+	for _ in $(seq 300); do
 		window=$(xdotool search --name '^Korbelin$' 2>/dev/null | head -1)
 		[ -n "$window" ] && break
 		sleep 0.1

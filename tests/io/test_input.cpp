@@ -6,6 +6,7 @@
 
 #include "core/cpu.h"
 #include "core/machine.h"
+#include "core/memory.h"
 #include "display/gtia.h"
 #include "io/input.h"
 #include "io/pia.h"
