@@ -12,6 +12,7 @@
 #include "display/gtia.h"
 #include "display/screen.h"
 #include "io/input.h"
+#include "tests/support/headless_machine.h"
 #include "tests/support/display_fixture.h"
 #include "tests/support/machine_fixture.h"
 
@@ -485,6 +486,44 @@ TEST(DisplayPrograms, Gtia11MergeIntoTheNormalRowBelow)
 				}
 			}
 		}
+	}
+}
+
+} // namespace
+
+namespace {
+
+// Screen data in ROM (the XL/XE's 0xD800 page) is fetched from memory, not from the chips.
+TEST(ScreenData, FetchedFromRomAtD800)
+{
+	fixture::HeadlessMachine m(fixture::xl_with_free_roms(false));
+	m.run_frames(30);
+	const uint8_t dl[] = {0x70, 0x70, 0x70, 0x4F, 0x00, 0xD8, 0x41, 0x00, 0x28};
+	m.load(0x2800, std::vector<uint8_t>(dl, dl + sizeof dl));
+	m.poke(0x2C5, 0x0E);  // COLOR1: lit pixels
+	m.poke(0x2C6, 0x94);  // COLOR2: the field
+	m.poke(0x230, 0x00);
+	m.poke(0x231, 0x28);
+	m.poke(0x22F, 0x22);
+	// park the processor in a loop of its own so the OS's VBI copies the shadows
+	const uint8_t park[] = {0x58, 0x4C, 0x01, 0x29};  // CLI; JMP $2901
+	m.load(0x2900, std::vector<uint8_t>(park, park + sizeof park));
+	m.poke(0x42, 0);  // CRITIC
+	cpu_reg_pc = 0x2900;
+	m.run_frames(3);
+	ASSERT_NE(m.peek(0xD800), 0xFF) << "the ROM byte must differ from what an unowned chip page reads";
+	// the first mode-F line (after 24 blank ones): its first 8 pixels are the bits at 0xD800
+	const uint8_t *row = screen_buffer + 24 * SCREEN_WIDTH;
+	int first = -1;
+	for (int x = 0; x < SCREEN_WIDTH && first < 0; x++)
+		if (row[x] == 0x94 || row[x] == 0x9E)
+			first = x;
+	ASSERT_GE(first, 0) << "no playfield on the line";
+	EXPECT_EQ(screen_buffer[23 * SCREEN_WIDTH + first], screen_buffer[23 * SCREEN_WIDTH]) << "the line above is border";
+	uint8_t byte = m.peek(0xD800);
+	for (int bit = 0; bit < 8; bit++) {
+		uint8_t expect = (byte & (0x80 >> bit)) ? 0x9E : 0x94;
+		EXPECT_EQ(row[first + bit], expect) << "pixel " << bit << " of 0x" << std::hex << (int)byte;
 	}
 }
 
