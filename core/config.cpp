@@ -10,6 +10,7 @@
 
 #include "core/log.h"
 #include "core/machine.h"
+#include "core/memory.h"
 #include "core/util.h"
 #include "io/devices.h"
 #include "io/hdev.h"
@@ -37,6 +38,8 @@ namespace {
 
 const char SYSTEM_CONFIG[] = "/etc/korbelin.cfg";
 const char USER_CONFIG[] = ".korbelin.cfg";
+
+static_assert(HDEV_PATH_SIZE >= CONFIG_PATH_SIZE, "H: directories take configuration paths");
 
 struct PathKey {
 	const char *key;
@@ -194,34 +197,6 @@ void apply_line(char *line, bool *obsolete_seen)
 	log_print("Unrecognized variable: %s", key);
 }
 
-// A machine is never built with memory its type cannot hold.
-void coerce_ram_size(void)
-{
-	int fixed = machine_ram_kb;
-	switch (machine_type) {
-	case MACHINE_TYPE_OSA:
-	case MACHINE_TYPE_OSB:
-		if (fixed != 16 && fixed != 48 && fixed != 52)
-			fixed = 48;
-		break;
-	case MACHINE_TYPE_5200:
-		fixed = 16;
-		break;
-	default: {
-		bool listed = false;
-		for (const NamedValue &entry : RAM_SIZES)
-			listed |= entry.value == fixed && fixed != 48 && fixed != 52;
-		if (!listed)
-			fixed = 64;
-		break;
-	}
-	}
-	if (fixed != machine_ram_kb) {
-		log_print("RAM size %d does not fit the machine type, using %d", machine_ram_kb, fixed);
-		machine_ram_kb = fixed;
-	}
-}
-
 } // namespace
 
 int config_read(const char *path)
@@ -260,7 +235,7 @@ int config_read(const char *path)
 		          "are no longer supported. Please use ATARI_FILES_DIR\n"
 		          "and SAVED_FILES_DIR in your Korbelin configuration file.");
 	fclose(f);
-	coerce_ram_size();
+	mem_fit_ram_size();  // a machine is never built with memory its type cannot hold
 	return 1;
 }
 
@@ -269,8 +244,11 @@ int config_write(void)
 	// Written beside the target and renamed over it, so a full disk never costs the old file.
 	std::string temp_name = std::string(config_file_name) + ".XXXXXX";
 	int fd = mkstemp(temp_name.data());
-	if (fd >= 0)
-		fchmod(fd, 0644);
+	if (fd >= 0) {
+		// the new file keeps the old one's permissions (a private file stays private)
+		struct stat old;
+		fchmod(fd, stat(config_file_name, &old) == 0 ? (old.st_mode & 07777) : 0644);
+	}
 	FILE *f = fd >= 0 ? fdopen(fd, "w") : nullptr;
 	if (f == nullptr) {
 		int saved = errno;

@@ -157,11 +157,7 @@ int machine_initialise(int *argc, char **argv)
 	pia_init(argc, argv);
 	pokey_init(argc, argv);
 
-	esc_clear_all();
-	if (machine_load_roms()) {
-		mem_init_machine();
-		devices_update_patches();
-	}
+	machine_setup();
 	return 1;
 }
 
@@ -190,8 +186,7 @@ void machine_run_frame(void)
 		machine_frontend.resume_sound();
 		break;
 	case MACHINE_KEY_EXIT:
-		if (machine_frontend.exit(0) == 0)
-			sio_exit();
+		machine_exit(0);
 		exit(0);
 	case MACHINE_KEY_COLDSTART:
 		machine_cold_start();

@@ -58,6 +58,10 @@ extern int32_t mem_ext_ram_size;
 extern uint8_t *antic_xe_bank;
 
 // PIA port B's effective value changed from old_value to new_value (XL/XE only).
+// The RAM size machine_ram_kb would have on machine_type (the type's default when it
+// cannot hold it); mem_fit_ram_size applies it, with a log line when it changes.
+int mem_fitting_ram_kb(void);
+void mem_fit_ram_size(void);
 void mem_handle_portb(uint8_t new_value, uint8_t old_value);
 void mem_enable_cart_8000(void);
 void mem_disable_cart_8000(void);

@@ -215,24 +215,6 @@ void switch_bank(int k)
 	mem_xe_bank = k;
 }
 
-// The RAM sizes each machine type can hold; anything else gets the type's default.
-int fitting_ram_kb(void)
-{
-	switch (machine_type) {
-	case MACHINE_TYPE_OSA:
-	case MACHINE_TYPE_OSB:
-		return machine_ram_kb == 16 || machine_ram_kb == 48 || machine_ram_kb == 52 ? machine_ram_kb : 48;
-	case MACHINE_TYPE_XLXE:
-		if (machine_ram_kb == 16 || machine_ram_kb == 64 || bank_scheme() != nullptr)
-			return machine_ram_kb;
-		return 64;
-	case MACHINE_TYPE_5200:
-		return 16;
-	default:
-		return machine_ram_kb;
-	}
-}
-
 void build_400_800(void)
 {
 	int ram_end = machine_ram_kb * 1024;
@@ -308,14 +290,37 @@ int mem_ext_slots(int ram_kb)
 	return ram_kb > 64 ? ((ram_kb - 64) >> 4) + 1 : 0;
 }
 
-void mem_init_machine(void)
+// The RAM sizes each machine type can hold; anything else gets the type's default.
+int mem_fitting_ram_kb(void)
 {
-	antic_xe_bank = nullptr;
-	int fitted = fitting_ram_kb();
+	switch (machine_type) {
+	case MACHINE_TYPE_OSA:
+	case MACHINE_TYPE_OSB:
+		return machine_ram_kb == 16 || machine_ram_kb == 48 || machine_ram_kb == 52 ? machine_ram_kb : 48;
+	case MACHINE_TYPE_XLXE:
+		if (machine_ram_kb == 16 || machine_ram_kb == 64 || bank_scheme() != nullptr)
+			return machine_ram_kb;
+		return 64;
+	case MACHINE_TYPE_5200:
+		return 16;
+	default:
+		return machine_ram_kb;
+	}
+}
+
+void mem_fit_ram_size(void)
+{
+	int fitted = mem_fitting_ram_kb();
 	if (fitted != machine_ram_kb) {
 		log_print("RAM size %d does not fit the machine type, using %d", machine_ram_kb, fitted);
 		machine_ram_kb = fitted;
 	}
+}
+
+void mem_init_machine(void)
+{
+	antic_xe_bank = nullptr;
+	mem_fit_ram_size();
 	// A new map holds no cartridge, self-test or bank: stale flags would let a
 	// cartridge be copied over an area still marked RAM.
 	mem_selftest_enabled = 0;

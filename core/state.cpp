@@ -141,7 +141,9 @@ void report_errno(int err)
 // each joins here when its unit keeps state.
 void mark(int section)
 {
-	state_section_offsets[section] = current->size;
+	// only files written out count: a load's backup of the machine leaves the record alone
+	if (current == &file_content)
+		state_section_offsets[section] = current->size;
 }
 
 void save_sections(int flag)

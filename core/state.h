@@ -8,12 +8,11 @@
 // file beside the target and renamed over it only when it was written completely.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #define STATE_VERSION 4
 #define STATE_FNAME_MAX 4094  // longest file name a load accepts
-
-#include <cstddef>
 
 // The sections of a state file in their fixed order.
 enum {

@@ -17,8 +17,9 @@ void fe_convert_screen(const uint8_t *screen, const uint16_t *colour16, uint8_t 
 			for (; x < SCREEN_SHIFT; x += 2)
 				dst[x >> 1] = pair;
 		}
-		const uint8_t *src = screen + r * SCREEN_WIDTH - SCREEN_SHIFT;
+		// display pixel x shows byte x - 8 of the row (the row above's last bytes for x < 8)
+		const uint8_t *row = screen + r * SCREEN_WIDTH;
 		for (; x < SCREEN_WIDTH; x += 2)
-			dst[x >> 1] = colour16[src[x]] | (uint32_t)colour16[src[x + 1]] << 16;
+			dst[x >> 1] = colour16[row[x - SCREEN_SHIFT]] | (uint32_t)colour16[row[x + 1 - SCREEN_SHIFT]] << 16;
 	}
 }

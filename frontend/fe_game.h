@@ -1,5 +1,6 @@
 // The front end's state record: the game in play, its save slots and cheats, and the
-// front end's settings. Not built yet: the record, the game name and the clock setting.
+// front end's settings. Not built yet: the save slots, the settings and cheat files and
+// the comment and thumbnail indexes (the readers report a missing file).
 #pragma once
 
 #include <cstdint>

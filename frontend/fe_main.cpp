@@ -87,11 +87,9 @@ int fe_main_loop(int argc, char **argv)
 int fe_exit(int run_monitor)
 {
 	if (run_monitor) {
-		if (fe_state.snd_enable)
-			SDL_PauseAudio(1);
+		fe_pause_sound();
 		int go_on = monitor_run();
-		if (fe_state.snd_enable)
-			SDL_PauseAudio(0);
+		fe_resume_sound();
 		if (go_on)
 			return 1;
 	}

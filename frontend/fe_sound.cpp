@@ -44,7 +44,8 @@ void fe_audio_callback(void *, unsigned char *stream, int len)
 		int samples = chunk / 2;
 		if (samples > 0)
 			sound_fill_buffer(fe_audio_buffer, samples);
-		if (fe_state.snd_enable && samples > 0) {
+		// the setting changes on the main thread; an atomic read keeps the callback race-free
+		if (__atomic_load_n(&fe_state.snd_enable, __ATOMIC_RELAXED) && samples > 0) {
 			memcpy(stream + done, fe_audio_buffer, (size_t)samples * 2);
 			if (chunk & 1)
 				stream[done + chunk - 1] = 0;
