@@ -1,6 +1,7 @@
 // The normal mode-line drawers (PRIOR bits 7-6 clear) for ANTIC modes 2 to F,
 // hi-res with NTSC colour artifacting, and the two drawers for mid-line changes.
 #include "display/antic.h"
+#include "display/antic_text.h"
 
 #include <cstring>
 
@@ -95,37 +96,6 @@ static inline void put_hires_cell(uint16_t *out, const uint8_t *pm, const HiresW
 
 static const uint8_t BLOCK_OF_2BIT[4] = {0x00, 0x80, 0xA0, 0xC0};
 
-// Font bytes as ANTIC reads them: from its own bank for 0x4000-0x7FFF.
-static inline const uint8_t *font_at(uint16_t a)
-{
-	if (antic_xe_bank != nullptr && a >= 0x4000 && a < 0x8000)
-		return antic_xe_bank + (a - 0x4000);
-	return mem_ram + a;
-}
-
-// Mode 2/3 glyph pattern of a character for the current scan line. The masks are
-// copied in: stores into the screen may alias any byte global.
-struct TextPattern {
-	const uint8_t *font;
-	uint8_t invert, blank;
-	uint8_t shows[8];  // 0xFF where the class (ch & blank mask) >> 5 shows its glyph
-	TextPattern()
-	{
-		font = font_at((uint16_t)((antic_chbase_addr ^ antic_mode_line) & 0xFC07));
-		invert = antic_invert_mask;
-		blank = antic_blank_mask;
-		uint8_t low = (antic_mode_line & 0x0E) != 8 ? 0xFF : 0;
-		shows[0] = shows[1] = shows[2] = low;
-		shows[3] = antic_mode == 3 && antic_mode_line < 2 ? 0 : 0xFF;
-		shows[4] = shows[5] = shows[6] = shows[7] = 0;
-	}
-	uint8_t operator()(uint8_t ch) const
-	{
-		uint8_t pattern = (ch & invert) ? 0xFF : 0;
-		return pattern ^ (font[(ch & 0x7F) * 8] & shows[(ch & blank) >> 5]);
-	}
-};
-
 // Two words (colour clocks) for every nibble of a pattern, in screen order: a whole
 // byte is then two 4-byte copies when no player or missile is on the line.
 struct NibbleWords {
@@ -148,7 +118,7 @@ static void hires_nibbles(NibbleWords &n, const HiresWords &h)
 void antic_draw_mode_2(int count, const uint8_t *data, uint16_t *out, const uint8_t *pm)
 {
 	HiresWords h;
-	TextPattern text;
+	AnticTextPattern text;
 	if (!gtia_pm_present) {
 		NibbleWords n;
 		hires_nibbles(n, h);
@@ -189,7 +159,7 @@ void antic_draw_mode_4(int count, const uint8_t *data, uint16_t *out, const uint
 {
 	BlockWords bw;
 	int r = antic_mode == 5 ? antic_mode_line >> 1 : antic_mode_line;
-	const uint8_t *font = font_at((uint16_t)((antic_chbase_addr ^ r) & 0xFC07));
+	const uint8_t *font = antic_font_at((uint16_t)((antic_chbase_addr ^ r) & 0xFC07));
 	for (int i = 0; i < count; i++, out += 4, pm += 4) {
 		uint8_t ch = data[i];
 		uint8_t f = font[(ch & 0x7F) * 8];
@@ -208,7 +178,7 @@ void antic_draw_mode_6(int count, const uint8_t *data, uint16_t *out, const uint
 {
 	BlockWords bw;
 	int r = antic_mode == 7 ? antic_mode_line >> 1 : antic_mode_line & 7;
-	const uint8_t *font = font_at((uint16_t)(antic_chbase_addr ^ r));
+	const uint8_t *font = antic_font_at((uint16_t)(antic_chbase_addr ^ r));
 	for (int i = 0; i < count; i++, out += 8, pm += 8) {
 		uint8_t ch = data[i];
 		uint8_t f = font[(ch & 0x3F) * 8];
@@ -426,7 +396,7 @@ static void draw_artifacted(int count, const uint8_t *data, uint16_t *out, const
 
 void antic_draw_artif_mode_2(int count, const uint8_t *data, uint16_t *out, const uint8_t *pm)
 {
-	TextPattern text;
+	AnticTextPattern text;
 	draw_artifacted(count, data, out, pm, text);
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/memory.h"
 #include "display/antic.h"
+#include "display/antic_text.h"
 
 // Codes by screen colour clock with room for one byte of 16 clocks on either side, so
 // the neighbours of a piece's first and last byte need no bounds checks.
@@ -60,35 +61,6 @@ static inline uint16_t pm_word_gtia11(int v, uint8_t p)
 
 // --- step 1: the code of every colour clock of the bytes ---
 
-static inline const uint8_t *font_at(uint16_t a)
-{
-	if (antic_xe_bank != nullptr && a >= 0x4000 && a < 0x8000)
-		return antic_xe_bank + (a - 0x4000);
-	return mem_ram + a;
-}
-
-// Mode 2/3 glyph bytes for the current scan line, with inverse video and blanked characters.
-struct GtiaGlyphs {
-	const uint8_t *font;
-	uint8_t invert, blank;
-	uint8_t shows[8];  // 0xFF where the class (ch & blank mask) >> 5 shows its glyph
-	GtiaGlyphs()
-	{
-		font = font_at((uint16_t)((antic_chbase_addr ^ antic_mode_line) & 0xFC07));
-		invert = antic_invert_mask;
-		blank = antic_blank_mask;
-		uint8_t low = (antic_mode_line & 0x0E) != 8 ? 0xFF : 0;
-		shows[0] = shows[1] = shows[2] = low;
-		shows[3] = antic_mode == 3 && antic_mode_line < 2 ? 0 : 0xFF;
-		shows[4] = shows[5] = shows[6] = shows[7] = 0;
-	}
-	uint8_t operator()(uint8_t ch) const
-	{
-		uint8_t pattern = (ch & invert) ? 0xFF : 0;
-		return pattern ^ (font[(ch & 0x7F) * 8] & shows[(ch & blank) >> 5]);
-	}
-};
-
 static inline void codes_of_bit_pairs(uint8_t *c, uint8_t pattern)
 {
 	c[0] = pattern >> 6;
@@ -130,7 +102,7 @@ static void fill_codes(int count, const uint8_t *data, int x)
 	uint8_t *c = gtia_pixel_codes + x + first * bw;
 	switch (antic_mode) {
 	case 2: case 3: {
-		GtiaGlyphs glyph;
+		AnticTextPattern glyph;
 		for (int i = first; i <= last; i++, c += 4)
 			codes_of_bit_pairs(c, glyph(data[i]));
 		break;
@@ -141,7 +113,7 @@ static void fill_codes(int count, const uint8_t *data, int x)
 		break;
 	case 4: case 5: {
 		int r = antic_mode == 5 ? antic_mode_line >> 1 : antic_mode_line;
-		const uint8_t *font = font_at((uint16_t)((antic_chbase_addr ^ r) & 0xFC07));
+		const uint8_t *font = antic_font_at((uint16_t)((antic_chbase_addr ^ r) & 0xFC07));
 		for (int i = first; i <= last; i++, c += 4) {
 			uint8_t ch = data[i];
 			uint8_t f = font[(ch & 0x3F) * 8];
@@ -155,7 +127,7 @@ static void fill_codes(int count, const uint8_t *data, int x)
 	}
 	case 6: case 7: {
 		int r = antic_mode == 7 ? antic_mode_line >> 1 : antic_mode_line & 7;
-		const uint8_t *font = font_at((uint16_t)(antic_chbase_addr ^ r));
+		const uint8_t *font = antic_font_at((uint16_t)(antic_chbase_addr ^ r));
 		for (int i = first; i <= last; i++, c += 8) {
 			uint8_t ch = data[i];
 			uint8_t f = font[(ch & 0x3F) * 8];
@@ -398,7 +370,7 @@ void antic_draw_gtia9_mode_2(int count, const uint8_t *data, uint16_t *out, cons
 {
 	if (!starts_even(out))
 		return general_gtia9(count, data, out);
-	even_gtia9_11<false>(count, data, out, pm, GtiaGlyphs());
+	even_gtia9_11<false>(count, data, out, pm, AnticTextPattern());
 	antic_draw_border();
 }
 
@@ -406,7 +378,7 @@ void antic_draw_gtia10_mode_2(int count, const uint8_t *data, uint16_t *out, con
 {
 	if (!starts_even(out) || clock_of(out) < playfield_start())
 		return general_gtia10(count, data, out);
-	even_gtia10(count, data, out, pm, GtiaGlyphs());
+	even_gtia10(count, data, out, pm, AnticTextPattern());
 	antic_gtia10_border();
 }
 
@@ -414,7 +386,7 @@ void antic_draw_gtia11_mode_2(int count, const uint8_t *data, uint16_t *out, con
 {
 	if (!starts_even(out))
 		return general_gtia11(count, data, out);
-	even_gtia9_11<true>(count, data, out, pm, GtiaGlyphs());
+	even_gtia9_11<true>(count, data, out, pm, AnticTextPattern());
 	gtia11_border();
 }
 
