@@ -1,36 +1,19 @@
 // libFuzzer target for the tape loader: any bytes are inserted as a tape (CAS or raw);
 // whole records and the per-line playback then stay inside the record buffer.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
 
+#include "fuzz/fuzz_input.h"
 #include "io/cassette.h"
-
-namespace {
-
-char input_path[] = "/tmp/korbelin-fuzz-tape-XXXXXX";
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-	int fd = mkstemp(input_path);
-	if (fd < 0)
-		abort();
-	close(fd);
-	atexit([] { unlink(input_path); });
+	fuzz::make_input_file();
 	return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-	FILE *f = fopen(input_path, "wb");
-	if (f == nullptr)
-		abort();
-	if (size > 0 && fwrite(data, 1, size, f) != size)
-		abort();
-	fclose(f);
+	const char *input_path = fuzz::write_input(data, size);
 	if (!cassette_insert(input_path))
 		return 0;
 	for (int i = 0; i < 64 && cassette_read_record() >= 0; i++)

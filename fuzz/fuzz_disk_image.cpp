@@ -2,38 +2,21 @@
 // DCM) or refused; a mounted image answers every request without reading or writing
 // outside its buffers.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <initializer_list>
-#include <unistd.h>
 
+#include "fuzz/fuzz_input.h"
 #include "io/sio.h"
-
-namespace {
-
-char input_path[] = "/tmp/korbelin-fuzz-disk-XXXXXX";
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-	int fd = mkstemp(input_path);
-	if (fd < 0)
-		abort();
-	close(fd);
-	atexit([] { unlink(input_path); });
+	fuzz::make_input_file();
 	sio_init(nullptr, nullptr);
 	return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-	FILE *f = fopen(input_path, "wb");
-	if (f == nullptr)
-		abort();
-	if (size > 0 && fwrite(data, 1, size, f) != size)
-		abort();
-	fclose(f);
+	const char *input_path = fuzz::write_input(data, size);
 	if (sio_mount(1, input_path, 1)) {
 		uint8_t buffer[256];
 		uint8_t frame[12];
