@@ -17,6 +17,7 @@
 #include "io/sound.h"
 #include "tests/support/cpu_fixture.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/sound_measure.h"
 
 namespace {
 
@@ -78,16 +79,7 @@ TEST(PokeyProgram, PureToneFromAProgramMeasuresItsFrequency)
 				s.push_back(v);
 			}
 		}
-		int first = -1, last = -1, crossings = 0;
-		for (size_t i = 1000; i < s.size(); i++)
-			if (s[i - 1] < 30 * 256 && s[i] >= 30 * 256) {
-				if (first < 0)
-					first = (int)i;
-				else
-					crossings++;
-				last = (int)i;
-			}
-		double f = crossings * 44100.0 / (last - first);
+		double f = fixture::rising_crossings(s, 30 * 256, 44100, 1000).frequency;
 		double expect = 1789790.0 / (2 * (audf + 1) * 28);
 		EXPECT_NEAR(f, expect, expect * 0.01) << "AUDF1 " << int(audf);
 	}
@@ -233,17 +225,9 @@ TEST(PokeyProgram, EmulationAndAudioThreadRunTogether)
 		run_frame();
 	stop = true;
 	audio.join();
-	int first = -1, last = -1, crossings = 0;
-	for (size_t i = 1; i < s.size(); i++)
-		if (s[i - 1] < 30 * 256 && s[i] >= 30 * 256) {
-			if (first < 0)
-				first = (int)i;
-			else
-				crossings++;
-			last = (int)i;
-		}
-	ASSERT_GT(crossings, 100);
-	double f = crossings * 44100.0 / (last - first);
+	fixture::Crossings tone = fixture::rising_crossings(s, 30 * 256, 44100);
+	ASSERT_GT(tone.count, 100);
+	double f = tone.frequency;
 	double expect = 1789790.0 / (2 * (audf + 1) * 28);
 	EXPECT_NEAR(f, expect, expect * 0.01);
 	EXPECT_GT(mem_ram[0x90] | mem_ram[0x91] << 8, 60) << "the program's timer interrupts ran";

@@ -13,6 +13,7 @@
 #include "io/pokey.h"
 #include "io/pokey_links.h"
 #include "io/sound.h"
+#include "tests/support/sound_measure.h"
 
 namespace {
 
@@ -66,19 +67,7 @@ double measured_frequency(const std::vector<uint8_t> &s, int rate)
 		lo = v < lo ? v : lo;
 		hi = v > hi ? v : hi;
 	}
-	double mid = (lo + hi) / 2.0;
-	int first = -1, last = -1, crossings = 0;
-	for (size_t i = 1; i < s.size(); i++)
-		if (s[i - 1] < mid && s[i] >= mid) {
-			if (first < 0)
-				first = (int)i;
-			else
-				crossings++;
-			last = (int)i;
-		}
-	if (crossings == 0)
-		return 0;
-	return (double)crossings * rate / (last - first);
+	return fixture::rising_crossings(s, (lo + hi) / 2.0, rate).frequency;
 }
 
 TEST_F(Sound, NullHooksBeforeInitDoNothing)
