@@ -382,22 +382,15 @@ int sio_get_byte(void)
 	case SIO_BUS_FORMAT_REPLY:
 		sio_bus_state = SIO_BUS_SEND_FRAME;
 		[[fallthrough]];
-	case SIO_BUS_SEND_FRAME: {
-		if (sio_frame_pos >= sio_frame_length)
-			break;
-		int byte = sio_data_buffer[sio_frame_pos++];
-		if (sio_frame_pos >= sio_frame_length)
-			sio_bus_state = SIO_BUS_IDLE;
-		else
-			pokey_serin_delay = sio_frame_pos == 1 ? DELAY_BYTE : byte_interval();
-		return byte;
-	}
+	case SIO_BUS_SEND_FRAME:
 	case SIO_BUS_SEND_REPLY: {
 		if (sio_frame_pos >= sio_frame_length)
 			break;
 		int byte = sio_data_buffer[sio_frame_pos++];
 		if (sio_frame_pos >= sio_frame_length)
 			sio_bus_state = SIO_BUS_IDLE;
+		else if (sio_bus_state == SIO_BUS_SEND_FRAME && sio_frame_pos > 1)
+			pokey_serin_delay = byte_interval();  // a data frame's bytes follow at the AUDF3 rate
 		else
 			pokey_serin_delay = DELAY_BYTE;
 		return byte;
