@@ -10,6 +10,7 @@
 #include "frontend/fe_display.h"
 #include "frontend/fe_game.h"
 #include "tests/support/headless_machine.h"
+#include "tests/support/png_image.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ TEST(DisplayPath, ModeFProgramReachesTheSurface)
 		}
 
 	// the program's colours are on screen: border 0x36, field 0x94, pixels 0x9E
-	std::vector<uint8_t> picture = fixture::screen_picture();
+	std::vector<uint8_t> picture = fixture::screen_rows(0, SCREEN_HEIGHT).pixels;
 	int border = 0, field = 0, pixels = 0;
 	for (uint8_t c : picture) {
 		border += c == 0x36;
@@ -62,7 +63,7 @@ TEST(DisplayPath, ModeFProgramReachesTheSurface)
 	EXPECT_EQ(surface_pixel(row, 32), fe_colour16[screen_buffer[row * SCREEN_WIDTH + 24]]);
 	EXPECT_EQ(surface_pixel(row, 367), fe_colour16[screen_buffer[row * SCREEN_WIDTH + 359]]);
 	if (HasFailure())
-		fixture::write_picture_png(std::string(KORBELIN_ASM_DIR) + "/../display-path.png", picture, 336, 240);
+		fixture::write_png(std::string(KORBELIN_ASM_DIR) + "/../display-path.png", fixture::screen_rows(0, SCREEN_HEIGHT));
 	SDL_Quit();
 }
 

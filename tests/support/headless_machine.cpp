@@ -3,14 +3,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <png.h>
 
 #include "core/config.h"
 #include "core/machine.h"
 #include "core/memory.h"
 #include "core/state.h"
-#include "display/palette.h"
-#include "display/screen.h"
 #include "io/input.h"
 
 namespace fixture {
@@ -126,65 +123,6 @@ bool HeadlessMachine::screen_contains(const std::string &text) const
 		if (row.find(text) != std::string::npos)
 			return true;
 	return false;
-}
-
-std::vector<uint8_t> screen_picture()
-{
-	std::vector<uint8_t> pixels(336 * 240);
-	for (int r = 0; r < 240; r++)
-		memcpy(&pixels[r * 336], screen_buffer + r * SCREEN_WIDTH + 24, 336);
-	return pixels;
-}
-
-bool write_picture_png(const std::string &path, const std::vector<uint8_t> &pixels, int width, int height)
-{
-	FILE *f = fopen(path.c_str(), "wb");
-	if (f == nullptr)
-		return false;
-	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-	png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-	bool ok = png != nullptr && info != nullptr && !setjmp(png_jmpbuf(png));
-	if (ok) {
-		png_init_io(png, f);
-		png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_RGB,
-		             PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-		png_write_info(png, info);
-		std::vector<uint8_t> row((size_t)width * 3);
-		for (int r = 0; r < height; r++) {
-			for (int x = 0; x < width; x++) {
-				int32_t c = palette_current[pixels[(size_t)r * width + x]];
-				row[3 * x] = (uint8_t)(c >> 16);
-				row[3 * x + 1] = (uint8_t)(c >> 8);
-				row[3 * x + 2] = (uint8_t)c;
-			}
-			png_write_row(png, row.data());
-		}
-		png_write_end(png, nullptr);
-	}
-	png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-	fclose(f);
-	return ok;
-}
-
-std::string compare_pictures(const std::string &name, const std::vector<uint8_t> &actual,
-                             const std::vector<uint8_t> &expected, int width, int height)
-{
-	if (actual == expected)
-		return "";
-	std::string dir = std::string(KORBELIN_ASM_DIR) + "/../picture-failures";
-	std::filesystem::create_directories(dir);
-	std::vector<uint8_t> diff(actual.size());
-	size_t first = actual.size();
-	for (size_t i = 0; i < actual.size() && i < expected.size(); i++) {
-		diff[i] = actual[i] == expected[i] ? 0x00 : 0x0F;
-		if (actual[i] != expected[i] && first == actual.size())
-			first = i;
-	}
-	write_picture_png(dir + "/" + name + "-actual.png", actual, width, height);
-	write_picture_png(dir + "/" + name + "-expected.png", expected, width, height);
-	write_picture_png(dir + "/" + name + "-diff.png", diff, width, height);
-	return "pictures differ first at x=" + std::to_string(first % width) + " y=" + std::to_string(first / width) +
-	       "; see " + dir + "/" + name + "-{actual,expected,diff}.png";
 }
 
 } // namespace fixture

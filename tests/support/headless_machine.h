@@ -60,19 +60,6 @@ private:
 	std::string old_cwd_;
 };
 
-// The visible 336x240 window of screen_buffer as 8-bit colour indexes.
-std::vector<uint8_t> screen_picture();
-// Write a 336x240 (or any w x h) indexed picture as PNG through the current palette.
-bool write_picture_png(const std::string &path, const std::vector<uint8_t> &pixels, int width, int height);
-// Compare two pictures; on a difference write both and a diff as PNG next to the build and
-// return a message naming them; "" when equal.
-std::string compare_pictures(const std::string &name, const std::vector<uint8_t> &actual,
-                             const std::vector<uint8_t> &expected, int width, int height);
-
-} // namespace fixture
-
-namespace fixture {
-
 // Replace the machine the test works on: a HeadlessMachine with the free ROMs and
 // BASIC disabled, kept until the next call (or the end of the process).
 void start_machine(int type, int ram_kb, int tv_mode = 262);
