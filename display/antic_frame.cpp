@@ -34,31 +34,12 @@ static inline uint8_t pm_read(uint16_t a)
 	return mem_ram[a];
 }
 
-static inline uint8_t dl_read(uint16_t a)
-{
-	if (antic_xe_bank != nullptr && a >= 0x4000 && a < 0x8000)
-		return antic_xe_bank[a - 0x4000];
-	if (mem_attrib[a] == MEM_ATTR_HARDWARE)
-		return machine_read_hardware(a);
-	return mem_ram[a];
-}
-
-static inline uint8_t dl_next(void)
-{
-	uint8_t b = dl_read(antic_dlist);
-	antic_dlist = ((antic_dlist + 1) & 0x3FF) == 0 ? (uint16_t)(antic_dlist - 1023) : (uint16_t)(antic_dlist + 1);
-	return b;
-}
-
-// Two bytes of the display list; the first also reaches GRAFP3 through the bus latch.
+// Two bytes of the display list, with the processor cycles they take.
 static uint16_t dl_word(void)
 {
-	uint8_t lo = dl_next();
-	uint8_t hi = dl_next();
-	if (antic_player_bus_latch && (!(gtia_vdelay & 0x80) || (antic_ypos & 1)))
-		gtia_grafp3 = lo;
+	uint16_t w = antic_fetch_word(antic_dlist);
 	antic_xpos += 2;
-	return (uint16_t)(lo | hi << 8);
+	return w;
 }
 
 static void load_player(int n, uint8_t value)
@@ -214,7 +195,7 @@ static void display_line(int draw, bool &scroll_active, bool &list_active)
 			antic_ir &= 0x7F;
 		} else {
 			fetched = true;
-			antic_ir = dl_next();
+			antic_ir = antic_fetch_byte(antic_dlist);
 			antic_xpos += 1;
 			antic_mode = antic_ir & 0x0F;
 			if (antic_missile_bus_latch)
