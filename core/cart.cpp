@@ -4,6 +4,34 @@
 #include "core/util.h"
 #include "io/rtime.h"
 
+int cart_type;
+uint8_t *cart_image;
+char cart_file_name[UTIL_PATH_MAX];
+const int cart_type_kb[43] = {};
+
+int cart_insert(const char *)
+{
+	return -2;
+}
+
+void cart_remove(void)
+{
+	cart_type = 0;
+}
+
+uint32_t cart_checksum(const uint8_t *data, int length)
+{
+	uint32_t sum = 0;
+	for (int i = 0; i < length; i++)
+		sum += data[i];
+	return sum;
+}
+
+int cart_is_5200_type(int)
+{
+	return 0;
+}
+
 static bool is_rtime_address(uint16_t address)
 {
 	return rtime_enabled && (address == 0xD5B8 || address == 0xD5B9);

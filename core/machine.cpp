@@ -303,6 +303,16 @@ void machine_reapply_patches(void)
 	devices_update_patches();
 }
 
+int machine_detect_file_type(const char *)
+{
+	return FILE_TYPE_UNKNOWN;
+}
+
+int machine_open_file(const char *, int, int, int)
+{
+	return FILE_TYPE_UNKNOWN;
+}
+
 int machine_read_rom_file(const char *path, unsigned char *buffer, int size)
 {
 	FILE *f = fopen(path, "rb");

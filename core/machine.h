@@ -73,5 +73,27 @@ int machine_exit(int run_monitor);
 void machine_patch_os(void);
 void machine_reapply_patches(void);
 
+// File types by content (machine_detect_file_type)
+enum {
+	FILE_TYPE_UNKNOWN = 0,
+	FILE_TYPE_ATR,
+	FILE_TYPE_XFD,
+	FILE_TYPE_ATR_GZ,
+	FILE_TYPE_XFD_GZ,
+	FILE_TYPE_DCM,
+	FILE_TYPE_XEX,
+	FILE_TYPE_BAS,
+	FILE_TYPE_LST,
+	FILE_TYPE_CART,
+	FILE_TYPE_ROM,
+	FILE_TYPE_CAS,
+	FILE_TYPE_BOOT_TAPE,
+	FILE_TYPE_STATE,
+	FILE_TYPE_STATE_GZ,
+};
+int machine_detect_file_type(const char *path);
+// the detected type on success, FILE_TYPE_UNKNOWN when not recognised or refused
+int machine_open_file(const char *path, int reboot, int drive, int read_only);
+
 int machine_read_rom_file(const char *path, unsigned char *buffer, int size);
 int machine_load_roms(void);
