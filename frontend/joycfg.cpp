@@ -1,10 +1,52 @@
 #include "frontend/joycfg.h"
 
+#include <cstdlib>
+#include <strings.h>
+
+#include "frontend/fe_game.h"
+
 void joycfg_reset(void)
 {
+	fe_state.autofire_period = JOYCFG_DEFAULT_AUTOFIRE_PERIOD;
+	fe_state.reverse_analog = 0;
+	fe_state.autofire_enabled = 0;
+	fe_state.autofire_phase = 0;
 }
 
-int joycfg_read_file(const char *)
+int joycfg_write_file(const char *path)
 {
-	return 1;
+	FILE *f = fopen(path, "w");
+	if (f == nullptr)
+		return 1;
+	fprintf(f, "kvo_reverse_analog=%d\n", fe_state.reverse_analog);
+	fprintf(f, "atari_auto_fire_period=%d\n", fe_state.autofire_period);
+	return fclose(f) == 0 ? 0 : 1;
+}
+
+int joycfg_read_file(const char *path)
+{
+	FILE *f = fopen(path, "r");
+	if (f == nullptr)
+		return 1;
+	joycfg_parse(f);
+	fclose(f);
+	return 0;
+}
+
+void joycfg_parse(FILE *f)
+{
+	char line[512];
+	while (fgets(line, sizeof line, f) != nullptr) {
+		char *value = fe_split_setting_line(line);
+		if (value == nullptr)
+			continue;
+		if (strcasecmp(line, "kvo_reverse_analog") == 0) {
+			fe_state.reverse_analog = atoi(value);
+		} else if (strcasecmp(line, "atari_auto_fire_period") == 0) {
+			// the period divides a second: kept to the range the auto-fire can use
+			int period = atoi(value);
+			fe_state.autofire_period = period < 0 ? 0 : period > JOYCFG_AUTOFIRE_PERIOD_MAX ? JOYCFG_AUTOFIRE_PERIOD_MAX
+			                                                                                 : period;
+		}
+	}
 }

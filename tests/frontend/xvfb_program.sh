@@ -16,7 +16,18 @@ start_xvfb() {
 	export LSAN_OPTIONS="suppressions=$here/sanitizer/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 }
 
+# The program's pictures, keyboard skin and help text lie beside it; it reads them from
+# the current directory.
+link_program_data() {
+	local dir f
+	dir=$(cd "$(dirname "$program")" && pwd)
+	for f in graphics menu.png help.png splash.png thumb.png help.txt; do
+		ln -s "$dir/$f" "$work/$f"
+	done
+}
+
 start_program() {
+	[ -e "$work/graphics" ] || link_program_data
 	# SDL turns SIGTERM into a quit event the device never sends: the trap uses SIGKILL
 	(cd "$work" && HOME=$work SDL_AUDIODRIVER=dummy exec "$program" >"$work/program.log" 2>&1) &
 	pid=$!
