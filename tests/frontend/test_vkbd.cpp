@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -130,6 +131,32 @@ TEST_F(KeyboardPoll, StartShowsItAndKeysAreHeldThenLetGo)
 	poll(0);
 	poll(PAD_START);
 	EXPECT_EQ(keymap_keyboard_shown(), 1);
+}
+
+// Inside the built-in menus START shows the keyboard too, and while it is shown the
+// buttons type on it only: B gives the centre's space, not the menus' Backspace; SELECT
+// hides it without opening the front end's menu.
+TEST_F(KeyboardPoll, InsideTheBuiltInMenusTheKeyboardTakesTheButtons)
+{
+	keymap_install_ui_map();
+	poll(PAD_START);
+	ASSERT_EQ(keymap_keyboard_shown(), 1);
+	for (int i = 0; i < 4; i++)
+		poll(0);
+	std::vector<int> keys;
+	for (int i = 0; i < 10; i++)
+		keys.push_back(poll(i < 4 ? B : 0));
+	EXPECT_NE(std::find(keys.begin(), keys.end(), 33), keys.end()) << "the space was typed";
+	EXPECT_EQ(std::find(keys.begin(), keys.end(), 0x34), keys.end()) << "no Backspace from the map";
+	for (int i = 0; i < 8; i++)  // until the keyboard has seen B let go
+		poll(0);
+	fefix::queue_buttons(PAD_SELECT);
+	fefix::fake_ms += 200;
+	fefix::push_key(8, false);
+	keymap_poll();
+	EXPECT_EQ(keymap_keyboard_shown(), 0);
+	EXPECT_EQ(poll(B), 0x34) << "hidden: the menus' map again";
+	keymap_restore_user_map();
 }
 
 class Skins : public fefix::FrontEnd {
