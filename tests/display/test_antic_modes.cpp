@@ -309,7 +309,8 @@ TEST(AnticModes, ArtifactingFollowsAColpf2ChangeWithoutRebuilding)
 
 // The right border begins where the last playfield cell ends: 32 + 32 x 4 = 160 (narrow)
 // and 16 + 40 x 4 = 176 (normal); a wide playfield runs to the window's end at 180.
-// A border from 168 or 184 would leave the colour clocks in between drawn by no one.
+// From 168 or 184 it would leave the eight colour clocks in between to no drawer (only
+// filled as a gap), and GTIA 10's last pixel, shown a clock late, would lose its end.
 TEST(AnticModes, RightBorderStartsWhereTheLastPlayfieldCellEnds)
 {
 	const int END[4] = {0, 160, 176, 180};
@@ -324,6 +325,18 @@ TEST(AnticModes, RightBorderStartsWhereTheLastPlayfieldCellEnds)
 		EXPECT_EQ(row[2 * (END[width] - 1) + 1], hires(true)) << "width " << width;
 		if (END[width] < 180) {
 			EXPECT_EQ(row[2 * END[width]], BK) << "width " << width;
+		}
+		// GTIA 10 shows its pixels a colour clock late: the border's first clock still
+		// holds the last pixel, the next one the border colour
+		if (END[width] < 180) {
+			gtia_write_register(0x12, 0x36);  // COLPM0, GTIA 10's background
+			gtia_write_register(0x16, PF0);
+			gtia_write_register(0x1B, 0x80);
+			memset(mem_ram + SCREEN, 0x44, 48);  // colour 4 everywhere: COLPF0
+			antic_run_frame(1);
+			EXPECT_EQ(row[2 * (END[width] - 1)], PF0) << "width " << width;
+			EXPECT_EQ(row[2 * END[width]], PF0) << "width " << width;
+			EXPECT_EQ(row[2 * (END[width] + 1)], 0x36) << "width " << width;
 		}
 	}
 }

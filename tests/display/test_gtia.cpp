@@ -143,6 +143,7 @@ TEST(GtiaPlayers, PlayerZeroStoresItsBitOverAnUnclearedLine)
 	render();
 	EXPECT_EQ(gtia_pm_line[100 - 32], 0x03) << "player 0 stores, player 1 ORs";
 	EXPECT_EQ(gtia_pm_line[100 - 33], 0xF4) << "outside the players nothing changes";
+	memset(gtia_pm_line, 0, GTIA_PM_LINE_SIZE);
 }
 
 TEST(GtiaColours, UnchangedColbkLeavesTheGtiaTables)

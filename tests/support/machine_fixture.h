@@ -71,6 +71,7 @@ public:
 
 private:
 	bool switched_ = false;
+	std::string cwd_;
 };
 
 // Collect what the core logs for the scope.
