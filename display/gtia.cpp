@@ -164,7 +164,7 @@ void gtia_draw_pm_line(void)
 		uint8_t hits = 0;
 		for (int i = 0; bits != 0; i++, bits >>= 1) {
 			if (bits & 1) {
-				// player 0 is first into the cleared line: it stores its bit
+				// player 0 replaces what the byte held; the other players add their bits
 				p[i] = n == 0 ? bit : p[i] | bit;
 				hits |= p[i];
 			}
