@@ -58,9 +58,10 @@ SDL_Surface *make_surface(int w, int h)
 	return SDL_CreateRGBSurface(0, w, h, f->BitsPerPixel, f->Rmask, f->Gmask, f->Bmask, 0);
 }
 
-enum TextMode { TEXT_OVER_BACKGROUND, TEXT_OPAQUE, TEXT_ON_ONLY };
+// What a glyph's unset pixels become
+enum OffPixels { OFF_KEEP, OFF_COLOUR, OFF_BACKGROUND };
 
-void put_glyph_pixels(int x, int y, int ch, uint16_t fg, uint16_t bg, TextMode mode)
+void put_glyph(int x, int y, int ch, bool draw_on, uint16_t fg, OffPixels off, uint16_t bg)
 {
 	const uint8_t *rows = draw_font + (size_t)(ch & 0xFF) * draw_font_height;
 	for (int r = 0; r < draw_font_height; r++)
@@ -69,16 +70,16 @@ void put_glyph_pixels(int x, int y, int ch, uint16_t fg, uint16_t bg, TextMode m
 			if (!on_screen(px, py))
 				continue;
 			bool on = rows[r] >> (draw_font_width - 1 - k) & 1;
-			if (on)
+			if (on && draw_on)
 				screen_row(py)[px] = fg;
-			else if (mode == TEXT_OPAQUE)
+			else if (!on && off == OFF_COLOUR)
 				screen_row(py)[px] = bg;
-			else if (mode == TEXT_OVER_BACKGROUND)
+			else if (!on && off == OFF_BACKGROUND)
 				screen_row(py)[px] = background_pixel(px, py);
 		}
 }
 
-void text(int x, int y, const char *s, uint16_t fg, uint16_t bg, TextMode mode)
+void text(int x, int y, const char *s, uint16_t fg, OffPixels off, uint16_t bg)
 {
 	if (fe_screen == nullptr || draw_font == nullptr)
 		return;
@@ -91,7 +92,7 @@ void text(int x, int y, const char *s, uint16_t fg, uint16_t bg, TextMode mode)
 			ch = ch == 0xC2 ? *p++ : (*p++ | 0x40);
 		if (cy + draw_font_height > FE_SCREEN_HEIGHT)
 			break;
-		put_glyph_pixels(cx, cy, ch, fg, bg, mode);
+		put_glyph(cx, cy, ch, true, fg, off, bg);
 		if (cx + 2 * draw_font_width < FE_SCREEN_WIDTH) {
 			cx += draw_font_width;
 		} else {
@@ -154,30 +155,18 @@ void draw_fill_rect(int x, int y, int w, int h, uint16_t colour, int mode)
 
 void draw_glyph(int x, int y, uint16_t fg, uint16_t bg, int ch, int draw_on, int draw_off)
 {
-	if (fe_screen == nullptr || draw_font == nullptr || (!draw_on && !draw_off))
-		return;
-	const uint8_t *rows = draw_font + (size_t)(ch & 0xFF) * draw_font_height;
-	for (int r = 0; r < draw_font_height; r++)
-		for (int k = 0; k < draw_font_width; k++) {
-			int px = x + k, py = y + r;
-			if (!on_screen(px, py))
-				continue;
-			bool on = rows[r] >> (draw_font_width - 1 - k) & 1;
-			if (on && draw_on)
-				screen_row(py)[px] = fg;
-			else if (!on && draw_off)
-				screen_row(py)[px] = bg;
-		}
+	if (fe_screen != nullptr && draw_font != nullptr)
+		put_glyph(x, y, ch, draw_on, fg, draw_off ? OFF_COLOUR : OFF_KEEP, bg);
 }
 
 void draw_text(int x, int y, const char *s, uint16_t colour)
 {
-	text(x, y, s, colour, 0, TEXT_OVER_BACKGROUND);
+	text(x, y, s, colour, OFF_BACKGROUND, 0);
 }
 
 void draw_text_colours(int x, int y, const char *s, uint16_t fg, uint16_t bg)
 {
-	text(x, y, s, fg, bg, TEXT_OPAQUE);
+	text(x, y, s, fg, OFF_COLOUR, bg);
 }
 
 void draw_fill_from_background(int x, int y, int w, int h)
@@ -337,7 +326,7 @@ void fe_show_splash(void)
 		draw_splash_image = draw_load_picture("./splash.png", FE_SCREEN_WIDTH, FE_SCREEN_HEIGHT, 0, 0, 0);
 	for (int i = 0; i < 2; i++) {
 		draw_blit_at(0, 0, draw_splash_image);
-		text(24, 216, FE_VERSION, black, 0, TEXT_ON_ONLY);
+		text(24, 216, FE_VERSION, black, OFF_KEEP, 0);
 		draw_flip();
 	}
 	PadState pad;

@@ -171,16 +171,17 @@ void fe_cut_line(char *line)
 	line[strcspn(line, "\r")] = '\0';
 }
 
-char *fe_split_setting_line(char *line)
+void fe_read_setting_lines(FILE *f, const std::function<void(const char *key, const char *value)> &fn)
 {
-	fe_cut_line(line);
-	if (line[0] == '#')
-		return nullptr;
-	char *eq = strchr(line, '=');
-	if (eq == nullptr)
-		return nullptr;
-	*eq = '\0';
-	return eq + 1;
+	char line[512];
+	while (fgets(line, sizeof line, f) != nullptr) {
+		fe_cut_line(line);
+		char *eq = strchr(line, '=');
+		if (line[0] == '#' || eq == nullptr)
+			continue;
+		*eq = '\0';
+		fn(line, eq + 1);
+	}
 }
 
 void fe_set_current_game(const char *name)
@@ -277,19 +278,15 @@ int fe_read_settings(const char *path)
 	FILE *f = fopen(path, "r");
 	if (f == nullptr)
 		return 1;
-	char line[512];
-	while (fgets(line, sizeof line, f) != nullptr) {
-		char *value = fe_split_setting_line(line);
-		if (value == nullptr)
-			continue;
+	fe_read_setting_lines(f, [](const char *key, const char *value) {
 		for (const SettingKey &k : SETTING_KEYS)
-			if (strcasecmp(line, k.key) == 0) {
+			if (strcasecmp(key, k.key) == 0) {
 				fe_state.*k.field = atoi(value);
 				if (k.field == &FeState::skip_max_frame)
 					fe_state.skip_countdown = 0;
 				break;
 			}
-	}
+	});
 	fclose(f);
 	fe_apply_cpu_clock(fe_state.cpu_clock);
 	return 0;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 
 struct SDL_Surface;
 
@@ -56,9 +58,9 @@ void fe_default_settings(void);
 int fe_game_file_path(char *out, const char *folder, const char *ext);
 // "<base_dir>/save/sav_<game_name>_<n>.<ext>"; 0 when it does not fit
 int fe_slot_path(char *out, int n, const char *ext);
-// A line of the front end's text files: cut at LF and CR; for "key=value" the key is
-// terminated and the value returned, null for comments and lines without "=".
-char *fe_split_setting_line(char *line);
+// The front end's text files: lines of at most 511 characters cut at LF and CR; each
+// "key=value" line is handed on, comments ("#") and lines without "=" are skipped.
+void fe_read_setting_lines(FILE *f, const std::function<void(const char *key, const char *value)> &fn);
 void fe_cut_line(char *line);
 
 void fe_set_current_game(const char *name);

@@ -1,5 +1,6 @@
 #include "frontend/joycfg.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <strings.h>
 
@@ -35,18 +36,13 @@ int joycfg_read_file(const char *path)
 
 void joycfg_parse(FILE *f)
 {
-	char line[512];
-	while (fgets(line, sizeof line, f) != nullptr) {
-		char *value = fe_split_setting_line(line);
-		if (value == nullptr)
-			continue;
-		if (strcasecmp(line, "kvo_reverse_analog") == 0) {
+	fe_read_setting_lines(f, [](const char *key, const char *value) {
+		if (strcasecmp(key, "kvo_reverse_analog") == 0) {
 			fe_state.reverse_analog = atoi(value);
-		} else if (strcasecmp(line, "atari_auto_fire_period") == 0) {
+		} else if (strcasecmp(key, "atari_auto_fire_period") == 0) {
 			// the period divides a second: kept to the range the auto-fire can use
 			int period = atoi(value);
-			fe_state.autofire_period = period < 0 ? 0 : period > JOYCFG_AUTOFIRE_PERIOD_MAX ? JOYCFG_AUTOFIRE_PERIOD_MAX
-			                                                                                 : period;
+			fe_state.autofire_period = std::clamp(period, 0, JOYCFG_AUTOFIRE_PERIOD_MAX);
 		}
-	}
+	});
 }

@@ -364,17 +364,13 @@ int keymap_read_file(const char *path)
 	keymap_hold_l = keymap_hold_r = 0;
 	if (f == nullptr)
 		return 1;
-	char line[512];
-	while (fgets(line, sizeof line, f) != nullptr) {
-		char *value = fe_split_setting_line(line);
-		if (value == nullptr)
-			continue;
+	fe_read_setting_lines(f, [&values](const char *key, const char *value) {
 		for (int k = 0; k < KEYMAP_KEY_NAME_COUNT; k++)
-			if (strcasecmp(line, KEYMAP_KEY_NAMES[k]) == 0) {
+			if (strcasecmp(key, KEYMAP_KEY_NAMES[k]) == 0) {
 				values[k] = atoi(value);
 				break;
 			}
-	}
+	});
 	fclose(f);
 	copy_layers(values, values + KEYMAP_BUTTON_COUNT, values + 2 * KEYMAP_BUTTON_COUNT);
 	return 0;
