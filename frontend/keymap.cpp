@@ -44,18 +44,20 @@ bool any_release_pending;
 bool button_down[KEYMAP_BUTTON_COUNT];  // pressed and not yet released, by layer index
 int32_t saved_base[KEYMAP_BUTTON_COUNT];
 
+// a key typed by a sequence or the keyboard, pressed for a while on the step timer
+struct TypedKey {
+	bool down = false;
+	int action = -1;
+};
+
 struct Sequence {
 	std::string chars;
 	size_t position = 0;
 	bool active = false;
-	int action = -1;
-	bool down = false;
+	TypedKey key;
 } sequence;
 
-struct KeyboardKey {
-	bool down = false;
-	int action = -1;
-} keyboard_key;
+TypedKey keyboard_key;
 
 uint32_t step_timer;  // typed sequences and the virtual keyboard
 uint32_t last_hotkey;
@@ -74,24 +76,37 @@ bool passed(uint32_t since, uint32_t now, uint32_t interval)
 	return (uint32_t)(now - since) > interval;
 }
 
+void press_typed(TypedKey &key, int action)
+{
+	keymap_apply_action(action, 1);
+	key.down = true;
+	key.action = action;
+}
+
+// Pressed again on every poll; let go once more than hold has passed since the press.
+void keep_typed(TypedKey &key, uint32_t now, uint32_t hold)
+{
+	keymap_apply_action(key.action, 1);
+	if (passed(step_timer, now, hold)) {
+		step_timer = now;
+		key.down = false;
+		keymap_apply_action(key.action, 0);
+	}
+}
+
 void start_sequence(int c)
 {
 	sequence.chars.assign(1, (char)c);
 	sequence.position = 0;
 	sequence.active = true;
-	sequence.down = false;
+	sequence.key.down = false;
 }
 
 void play_sequence(void)
 {
 	uint32_t now = now_us();
-	if (sequence.down) {
-		keymap_apply_action(sequence.action, 1);
-		if (passed(step_timer, now, SEQUENCE_STEP_US)) {
-			step_timer = now;
-			sequence.down = false;
-			keymap_apply_action(sequence.action, 0);
-		}
+	if (sequence.key.down) {
+		keep_typed(sequence.key, now, SEQUENCE_STEP_US);
 		return;
 	}
 	if (!passed(step_timer, now, SEQUENCE_STEP_US))
@@ -99,11 +114,8 @@ void play_sequence(void)
 	step_timer = now;
 	if (sequence.position < sequence.chars.size()) {
 		int action = keymap_action_for_char((unsigned char)sequence.chars[sequence.position++]);
-		if (action >= 0) {
-			keymap_apply_action(action, 1);
-			sequence.action = action;
-			sequence.down = true;
-		}
+		if (action >= 0)
+			press_typed(sequence.key, action);
 		return;
 	}
 	sequence.active = false;
@@ -277,12 +289,7 @@ int keymap_keyboard_step(void)
 	}
 	uint32_t now = now_us();
 	if (keyboard_key.down) {
-		keymap_apply_action(keyboard_key.action, 1);
-		if (passed(step_timer, now, KEYBOARD_HOLD_US)) {
-			step_timer = now;
-			keyboard_key.down = false;
-			keymap_apply_action(keyboard_key.action, 0);
-		}
+		keep_typed(keyboard_key, now, KEYBOARD_HOLD_US);
 		return 0;
 	}
 	if (!passed(step_timer, now, KEYBOARD_STEP_US))
@@ -314,11 +321,8 @@ int keymap_keyboard_step(void)
 		break;
 	}
 	int action = keymap_action_for_char(c);
-	if (action >= 0) {
-		keymap_apply_action(action, 1);
-		keyboard_key.down = true;
-		keyboard_key.action = action;
-	}
+	if (action >= 0)
+		press_typed(keyboard_key, action);
 	return 0;
 }
 
@@ -437,7 +441,7 @@ void keymap_reset_state(void)
 	keymap_keyboard_visible = 0;
 	keymap_prev_buttons = {0, 0};
 	sequence = Sequence();
-	keyboard_key = KeyboardKey();
+	keyboard_key = TypedKey();
 	step_timer = last_hotkey = last_autofire = 0;
 	hotkey_seen = false;
 }
