@@ -234,7 +234,7 @@ SDL_Surface *draw_load_picture(const char *path, int min_w, int min_h, int max_w
 	if (raw == nullptr)
 		return nullptr;
 	if (raw->w < min_w || raw->h < min_h || (max_w > 0 && raw->w > max_w) || (max_h > 0 && raw->h > max_h)) {
-		fprintf(stderr, "%s: a picture of %dx%d cannot be used here\n", path, raw->w, raw->h);
+		log_print("%s: a picture of %dx%d cannot be used here", path, raw->w, raw->h);
 		SDL_FreeSurface(raw);
 		return nullptr;
 	}

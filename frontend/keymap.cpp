@@ -1,5 +1,6 @@
 #include "frontend/keymap.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "frontend/fe_clock.h"
 #include "frontend/fe_game.h"
 #include "frontend/fe_loader.h"
+#include "frontend/joycfg.h"
 #include "frontend/menu.h"
 #include "frontend/vkbd.h"
 #include "io/input.h"
@@ -36,7 +38,6 @@ const uint32_t SEQUENCE_STEP_US = 100000;
 const uint32_t KEYBOARD_STEP_US = 150000;
 const uint32_t KEYBOARD_HOLD_US = 300000;
 const uint32_t HOTKEY_LIMIT_US = 1000000;
-const int AUTOFIRE_PERIOD_MAX = 19;
 
 bool press_pending[PAD_BUTTONS];
 bool release_pending[PAD_BUTTONS];
@@ -248,8 +249,8 @@ int keymap_poll(void)
 	pad_read(&pad);
 
 	if (fe_state.autofire_enabled) {
-		int period = fe_state.autofire_period;
-		period = period < 0 ? 0 : period > AUTOFIRE_PERIOD_MAX ? AUTOFIRE_PERIOD_MAX : period;
+		// a period from outside the joystick settings' range would divide by zero
+		int period = std::clamp((int)fe_state.autofire_period, 0, JOYCFG_AUTOFIRE_PERIOD_MAX);
 		if (passed(last_autofire, pad.time_us, 1000000u / (uint32_t)(period + 1))) {
 			last_autofire = pad.time_us;
 			keymap_apply_action(keymap_layer_base[KEYMAP_BUTTON_B], fe_state.autofire_phase);

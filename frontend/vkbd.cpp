@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "core/log.h"
 #include "frontend/browser.h"
 #include "frontend/draw.h"
 #include "frontend/pad.h"
@@ -42,15 +43,16 @@ void free_images(SDL_Surface **images)
 	}
 }
 
-// All twelve images of a skin, each big enough for its use, or none.
-bool load_images(const std::string &dir, SDL_Surface **images)
+// All twelve images of a skin, each big enough for its use, or none (failed names the first
+// that did not load).
+bool load_images(const std::string &dir, SDL_Surface **images, std::string *failed)
 {
 	for (int i = 0; i < VKBD_SKIN_IMAGES; i++) {
 		std::string path = std::string(VKBD_SKIN_DIR) + dir + VKBD_SKIN_FILES[i];
 		int need = is_selection_image(i) ? 3 * VKBD_TILE : VKBD_SIZE;
 		images[i] = draw_load_picture(path.c_str(), need, need, 0, 0, 1);
 		if (images[i] == nullptr) {
-			fprintf(stderr, "Cannot load the keyboard picture %s\n", path.c_str());
+			*failed = path;
 			free_images(images);
 			return false;
 		}
@@ -126,8 +128,11 @@ int vkbd_load_skins(void)
 	}
 	if (vkbd_loaded)
 		return 1;
-	if (!load_images(vkbd_skin_names[vkbd_skin_index], vkbd_images))
+	std::string failed;
+	if (!load_images(vkbd_skin_names[vkbd_skin_index], vkbd_images, &failed)) {
+		fprintf(stderr, "Cannot load the keyboard picture %s\n", failed.c_str());
 		exit(1);
+	}
 	vkbd_loaded = 1;
 	loaded_index = vkbd_skin_index;
 	return 1;
@@ -140,7 +145,9 @@ int vkbd_change_skin(void)
 		return 0;
 	}
 	SDL_Surface *images[VKBD_SKIN_IMAGES] = {};
-	if (!load_images(vkbd_skin_names[vkbd_skin_index], images)) {
+	std::string failed;
+	if (!load_images(vkbd_skin_names[vkbd_skin_index], images, &failed)) {
+		log_print("Cannot load the keyboard picture %s", failed.c_str());
 		vkbd_skin_index = loaded_index;
 		return 0;
 	}
