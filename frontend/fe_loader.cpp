@@ -78,12 +78,6 @@ bool choose_file(const char *path, int from_zip, const char *words, std::string 
 	return extract_member(path, member, file);
 }
 
-// A failed ROM load leaves the memory map as it was; the file is opened on it regardless.
-void rebuild_machine(void)
-{
-	machine_setup();
-}
-
 } // namespace
 
 int fe_5200_type_for_size(int kb)
@@ -114,7 +108,7 @@ int fe_load_program(const char *path, int from_zip)
 	cart_remove();
 	machine_type = MACHINE_TYPE_XLXE;
 	machine_ram_kb = 64;
-	rebuild_machine();
+	machine_setup();  // a failed ROM load leaves the memory map: the file is opened on it regardless
 	if (machine_open_file(file.c_str(), 1, 1, 0) == FILE_TYPE_UNKNOWN)
 		return 1;
 	fe_load_current_game_files();
@@ -133,7 +127,7 @@ int fe_load_cartridge_5200(const char *path, int from_zip)
 		cart_type = fe_5200_type_for_size(r);
 	machine_type = MACHINE_TYPE_5200;
 	machine_ram_kb = 16;
-	rebuild_machine();
+	machine_setup();
 	machine_cold_start();
 	fe_load_current_game_files();
 	return 0;
