@@ -523,11 +523,11 @@ int insert(const char *path, bool take_ambiguous)
 	return result;
 }
 
-// The cartridge as the last save found it, for putting it back after a failed load.
+// The cartridge as the last save found it, for putting it back after a failed load. No
+// mapping runs then: the later sections restore the memory and the area flags, and the
+// RAM under an area that a failed load switched on lies in mem_ram.
 struct Saved {
 	int type, mapped, bank, windows, area_8000;
-	uint8_t under_8000[sizeof mem_under_cart_8000];
-	uint8_t under_a000[sizeof mem_under_cart_a000];
 } saved;
 
 } // namespace
@@ -695,8 +695,6 @@ void cart_save_state(void)
 	saved.bank = cart_bank;
 	saved.windows = mem_cart_bank_windows;
 	saved.area_8000 = mem_cart_8000_enabled;
-	memcpy(saved.under_8000, mem_under_cart_8000, sizeof saved.under_8000);
-	memcpy(saved.under_a000, mem_under_cart_a000, sizeof saved.under_a000);
 
 	const int32_t type = cart_type;
 	state_save_ints(&type, 1);
@@ -722,8 +720,6 @@ void put_back(void)
 	cart_bank = saved.bank;
 	mem_cart_bank_windows = saved.windows;
 	mem_cart_8000_enabled = saved.area_8000;
-	memcpy(mem_under_cart_8000, saved.under_8000, sizeof saved.under_8000);
-	memcpy(mem_under_cart_a000, saved.under_a000, sizeof saved.under_a000);
 }
 
 } // namespace
@@ -749,12 +745,17 @@ void cart_load_state(void)
 	if (name[0] == '\0')
 		return;  // names no image: nothing to insert
 	Image image;
-	Reason why = "";
+	Reason why;
+	char line[sizeof why + 64];
 	int result = read_image(name, image, why);
-	if (!refused(result) && image.size != (size_t)cart_type_kb[type] * 1024)
-		snprintf(why, sizeof why, "Cartridge %s does not fit the state file's %s", name, cart_type_names[type]);
-	if (why[0] != '\0') {
-		state_report_failure(why);
+	if (refused(result))
+		snprintf(line, sizeof line, "The state file's cartridge cannot be inserted: %s", why);
+	else if (image.size != (size_t)cart_type_kb[type] * 1024)
+		snprintf(line, sizeof line, "Cartridge %s does not fit the state file's %s", name, cart_type_names[type]);
+	else
+		line[0] = '\0';
+	if (line[0] != '\0') {
+		state_report_failure(line);
 		return;
 	}
 	if (result == BAD_CHECKSUM)
