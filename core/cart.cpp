@@ -151,11 +151,6 @@ void both_off(void)
 	mem_disable_cart_a000();
 }
 
-bool coming_back(int off_bit)
-{
-	return cart_bank == CART_BANK_UNKNOWN || (cart_bank & off_bit) != 0;
-}
-
 // The four switch addresses of each window of the 40 KB types.
 uint16_t window_base(void)
 {
@@ -508,12 +503,14 @@ int insert(const char *path, bool take_ambiguous)
 	Image image;
 	Reason why;
 	int result = read_image(path, image, why);
-	if (refused(result))
+	if (refused(result)) {
 		log_print("%s", why);
-	else if (result > 0 && !take_ambiguous)
-		log_print("%s: %d KB fits several cartridge types; the cartridge menu asks which", path, result);
-	if (refused(result) || (result > 0 && !take_ambiguous))
 		return result;
+	}
+	if (result > 0 && !take_ambiguous) {
+		log_print("%s: %d KB fits several cartridge types; the cartridge menu asks which", path, result);
+		return result;
+	}
 	drop_displaced();
 	install(image, path);
 	if (result == BAD_CHECKSUM)
@@ -529,6 +526,24 @@ int insert(const char *path, bool take_ambiguous)
 struct Saved {
 	int type, mapped, bank, windows, area_8000;
 } saved;
+
+void put_back(void)
+{
+	if (displaced.held) {
+		release_image();
+		cart_image = displaced.image;
+		image_size = displaced.size;
+		util_strlcpy(cart_file_name, displaced.name, sizeof cart_file_name);
+		displaced.image = nullptr;
+		displaced.held = false;
+	}
+	cart_type = saved.type;
+	mapped_type = saved.mapped;
+	rules = &TYPE_RULES[machine_type == MACHINE_TYPE_5200 ? 0 : mapped_type];
+	cart_bank = saved.bank;
+	mem_cart_bank_windows = saved.windows;
+	mem_cart_8000_enabled = saved.area_8000;
+}
 
 } // namespace
 
@@ -649,7 +664,7 @@ void cart_map_8k_bank_8000(int bank, int fixed_offset)
 	if (bank & 0x80)
 		both_off();
 	else {
-		bool back = coming_back(0x80);
+		bool back = cart_bank == CART_BANK_UNKNOWN || (cart_bank & 0x80) != 0;  // from off
 		map_8000((size_t)bank * 0x2000);
 		mem_enable_cart_a000();
 		if (back)
@@ -701,28 +716,6 @@ void cart_save_state(void)
 	if (type != 0)
 		state_save_fname(cart_file_name);
 }
-
-namespace {
-
-void put_back(void)
-{
-	if (displaced.held) {
-		release_image();
-		cart_image = displaced.image;
-		image_size = displaced.size;
-		util_strlcpy(cart_file_name, displaced.name, sizeof cart_file_name);
-		displaced.image = nullptr;
-		displaced.held = false;
-	}
-	cart_type = saved.type;
-	mapped_type = saved.mapped;
-	rules = &TYPE_RULES[machine_type == MACHINE_TYPE_5200 ? 0 : mapped_type];
-	cart_bank = saved.bank;
-	mem_cart_bank_windows = saved.windows;
-	mem_cart_8000_enabled = saved.area_8000;
-}
-
-} // namespace
 
 void cart_load_state(void)
 {
