@@ -302,6 +302,12 @@ TEST(CartridgeBanks, EveryComputerTypeMapsAndSwitchesItsBanks)
 	}
 	for (int t = 0; t < CART_TYPE_COUNT; t++)
 		EXPECT_TRUE(covered[t]) << "type " << t << " has no rows";
+	// the window switches act for their own type only, however they are reached
+	insert(dir, 2);
+	cart_switch_bank_8000(0x8FF7);
+	cart_switch_bank_9000(0x9FF9);
+	EXPECT_EQ(window_content(0x8000, 0, 0), "block 0");
+	EXPECT_EQ(window_content(0x9000, 0, 1), "block 1");
 	rtime_enabled = 1;
 }
 
