@@ -30,6 +30,11 @@ std::string asm_path(const std::string &name)
 	return std::string(KORBELIN_ASM_DIR) + "/" + name + ".bin";
 }
 
+std::string c_program_path(const std::string &name)
+{
+	return std::string(KORBELIN_C_DIR) + "/" + name + ".xex";
+}
+
 std::string run_command(const std::string &command)
 {
 	std::string out;

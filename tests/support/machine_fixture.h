@@ -12,6 +12,8 @@ std::string testdata_dir();
 std::string testdata_path(const std::string &relative);
 // Path of an assembled 6502 program from tests/asm.
 std::string asm_path(const std::string &name);
+// Path of a C program from tests/c, compiled into an Atari executable.
+std::string c_program_path(const std::string &name);
 std::vector<unsigned char> read_file(const std::string &path);
 // Run a shell command of the test's own making; its standard output and error.
 std::string run_command(const std::string &command);
