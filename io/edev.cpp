@@ -29,6 +29,12 @@ void ok(void)
 	cpu_reg_p &= 0x7F;
 }
 
+void end_of_file(void)
+{
+	cpu_reg_y = 136;
+	cpu_reg_p |= 0x80;
+}
+
 uint16_t entry(unsigned table, int word)
 {
 	unsigned at = table + 2 * word;
@@ -172,6 +178,10 @@ void edev_read_file(void)
 	if (f == nullptr)
 		return;
 	int c = fgetc(f);
+	if (c == EOF) {
+		end_of_file();
+		return;
+	}
 	int &kind = binload_basic_type;
 	switch (kind) {
 	case BINLOAD_BASIC_LISTED:
@@ -205,8 +215,7 @@ void edev_read_file(void)
 		break;
 	}
 	if (c == EOF) {
-		cpu_reg_y = 136;
-		cpu_reg_p |= 0x80;
+		end_of_file();
 		return;
 	}
 	cpu_reg_a = (uint8_t)c;

@@ -121,8 +121,9 @@ TEST(Binload, FirstSegmentRunsWhateverDriveOneHolds)
 		ASSERT_TRUE(binload_load_file(path.c_str()));
 		EXPECT_TRUE(m.run_until([&] { return m.peek(0x600) != 0; }, 600));
 		EXPECT_EQ(sio_drive_status[0], mounted ? SIO_DRIVE_READ_WRITE : SIO_DRIVE_OFF);
-		if (mounted)
+		if (mounted) {
 			EXPECT_EQ(std::string(sio_drive_names[0]), disk);
+		}
 	}
 }
 
@@ -160,8 +161,9 @@ TEST(Binload, BadFilesAreRefusedOrEndCleanly)
 		ASSERT_EQ(binload_load_file(path.c_str()), c.accepted);
 		if (c.accepted)
 			m.run_until([&] { return m.peek(0x600) != 0; }, c.runs ? 600 : 200);
-		if (c.log[0] != '\0')
+		if (c.log[0] != '\0') {
 			EXPECT_TRUE(log.contains(c.log));
+		}
 		EXPECT_EQ(m.peek(0x600) != 0, c.runs);
 		EXPECT_EQ(m.peek(0x601), c.init_marker);
 		EXPECT_EQ(binload_loading, 0);

@@ -163,6 +163,7 @@ void LogCapture::clear()
 
 #include "core/config.h"
 #include "core/machine.h"
+#include "core/util.h"
 #include "io/devices.h"
 #include "io/hdev.h"
 #include "io/pdev.h"
@@ -181,6 +182,8 @@ void reset_settings()
 	memset(config_saved_files_dirs, 0, sizeof config_saved_files_dirs);
 	config_atari_files_dir_count = config_saved_files_dir_count = 0;
 	memset(hdev_dirs, 0, sizeof hdev_dirs);
+	util_strlcpy(hdev_exe_path, "H1:>DOS;>DOS", HDEV_PATH_SIZE);
+	devices_debug = 0;
 	hdev_read_only = 1;
 	hdev_patch_enabled = 1;
 	pdev_set_print_command("lpr %s");
