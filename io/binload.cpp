@@ -7,6 +7,7 @@
 #include "core/machine.h"
 #include "core/memory.h"
 #include "io/devices.h"
+#include "io/edev.h"
 #include "io/sio.h"
 
 FILE *binload_file = nullptr;
@@ -23,7 +24,7 @@ uint16_t stack_address(int below)
 
 uint16_t read_word(uint16_t address)
 {
-	return (uint16_t)(mem_ram[address] | mem_ram[address + 1] << 8);
+	return (uint16_t)(mem_ram[address] | mem_ram[(uint16_t)(address + 1)] << 8);
 }
 
 // Two bytes of the file as a little-endian word; false at the end of the file.
@@ -154,7 +155,7 @@ int binload_load_file(const char *path)
 	if (binload_file != nullptr)
 		close_file(&binload_file);
 	binload_basic_type = BINLOAD_BASIC_NONE;
-	devices_patch_rom_handlers();  // disarms an E: injection still waiting
+	edev_disarm();
 	if (machine_type == MACHINE_TYPE_5200) {
 		log_print("binload: can't run Atari programs directly on the 5200");
 		return 0;

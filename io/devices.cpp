@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "core/log.h"
-#include "core/util.h"
 #include "core/machine.h"
 #include "core/memory.h"
+#include "core/util.h"
 #include "io/binload.h"
 #include "io/edev.h"
 #include "io/hdev.h"
