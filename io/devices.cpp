@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/cpu.h"
 #include "core/log.h"
 #include "core/machine.h"
 #include "core/memory.h"
@@ -77,6 +78,27 @@ void devices_update_patches(void)
 		hdev_install();
 	else
 		hdev_remove();
+}
+
+uint16_t devices_handler_entry(unsigned table, int word)
+{
+	unsigned at = table + 2 * word;
+	return (uint16_t)((mem_ram[at & 0xFFFF] | mem_ram[(at + 1) & 0xFFFF] << 8) + 1);
+}
+
+void devices_set_status(int status)
+{
+	cpu_reg_y = (uint8_t)status;
+	if (status >= 128)
+		cpu_reg_p |= 0x80;
+	else
+		cpu_reg_p &= 0x7F;
+}
+
+void devices_log_call(const char *name)
+{
+	if (devices_debug)
+		log_print("%s", name);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "core/memory.h"
 #include "core/util.h"
 #include "io/binload.h"
+#include "io/devices.h"
 
 uint16_t edev_open_addr, edev_close_addr, edev_get_addr, edev_put_addr;
 const uint8_t *edev_expected;
@@ -22,24 +23,6 @@ const uint8_t PROMPT[7] = {EOL, 'R', 'E', 'A', 'D', 'Y', EOL};
 const uint8_t RUN_FROM_E[] = {'R', 'U', 'N', ' ', '"', 'E', ':', '"', EOL};
 const uint8_t ENTER_FROM_E[] = {'E', 'N', 'T', 'E', 'R', ' ', '"', 'E', ':', '"', EOL};
 const uint8_t RUN[] = {'R', 'U', 'N', EOL};
-
-void ok(void)
-{
-	cpu_reg_y = 1;
-	cpu_reg_p &= 0x7F;
-}
-
-void end_of_file(void)
-{
-	cpu_reg_y = 136;
-	cpu_reg_p |= 0x80;
-}
-
-uint16_t entry(unsigned table, int word)
-{
-	unsigned at = table + 2 * word;
-	return (uint16_t)((mem_ram[at & 0xFFFF] | mem_ram[(at + 1) & 0xFFFF] << 8) + 1);
-}
 
 // The entry's own three bytes from the OS image, where the escape still stands.
 void restore(uint16_t address, uint8_t code)
@@ -77,10 +60,10 @@ bool prompt_char(uint8_t printed, uint8_t expected)
 void edev_arm(unsigned table)
 {
 	edev_disarm();
-	edev_open_addr = entry(table, 0);
-	edev_close_addr = entry(table, 1);
-	edev_get_addr = entry(table, 2);
-	edev_put_addr = entry(table, 3);
+	edev_open_addr = devices_handler_entry(table, 0);
+	edev_close_addr = devices_handler_entry(table, 1);
+	edev_get_addr = devices_handler_entry(table, 2);
+	edev_put_addr = devices_handler_entry(table, 3);
 	// a listing cut short by a rebuild is entered again from its start
 	if (binload_basic_type > BINLOAD_BASIC_LISTED && binload_basic_type < BINLOAD_BASIC_RUN)
 		binload_basic_type = BINLOAD_BASIC_LISTED;
@@ -107,7 +90,7 @@ void edev_watch_put(void)
 		if (prompt_char(c, *edev_expected) || prompt_char(c, PROMPT[0])) {
 			// an EOL that breaks a partial match may start the prompt itself
 			edev_expected = prompt_char(c, *edev_expected) ? edev_expected + 1 : PROMPT + 1;
-			ok();
+			devices_set_status(1);
 			if (edev_expected == PROMPT + sizeof PROMPT) {
 				edev_expected = nullptr;
 				cpu_rts_hook = edev_restore_put;
@@ -146,7 +129,7 @@ void edev_type_command(void)
 	if (edev_typing == nullptr)
 		return;
 	cpu_reg_a = *edev_typing++;
-	ok();
+	devices_set_status(1);
 	if (cpu_reg_a != EOL)
 		return;
 	edev_typing = nullptr;
@@ -168,7 +151,7 @@ void edev_open_file(void)
 	rewind(binload_file);
 	esc_add_with_rts(edev_close_addr, EDEV_ESCAPE_CLOSE, edev_close_file);
 	esc_add_with_rts(edev_get_addr, EDEV_ESCAPE_GET, edev_read_file);
-	ok();
+	devices_set_status(1);
 	cpu_rts_hook = edev_restore_open;
 }
 
@@ -179,7 +162,7 @@ void edev_read_file(void)
 		return;
 	int c = fgetc(f);
 	if (c == EOF) {
-		end_of_file();
+		devices_set_status(136);
 		return;
 	}
 	int &kind = binload_basic_type;
@@ -215,11 +198,11 @@ void edev_read_file(void)
 		break;
 	}
 	if (c == EOF) {
-		end_of_file();
+		devices_set_status(136);
 		return;
 	}
 	cpu_reg_a = (uint8_t)c;
-	ok();
+	devices_set_status(1);
 }
 
 void edev_close_file(void)
@@ -235,7 +218,7 @@ void edev_close_file(void)
 		binload_basic_type = BINLOAD_BASIC_NONE;
 	}
 	restore(edev_get_addr, EDEV_ESCAPE_GET);
-	ok();
+	devices_set_status(1);
 	cpu_rts_hook = edev_restore_close;
 }
 

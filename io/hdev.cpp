@@ -41,28 +41,6 @@ DIR *search_dir;
 char search_dir_name[HDEV_PATH_SIZE];
 char search_pattern[HDEV_PATH_SIZE];
 
-bool is_separator(char c)
-{
-	return c == '/' || c == '\\' || c == ':' || c == '>';
-}
-
-void debug(const char *name)
-{
-	if (devices_debug)
-		log_print("%s", name);
-}
-
-// The IOCB from X; 134 when X is no IOCB.
-bool iocb_from_x(void)
-{
-	if (cpu_reg_x & 0x8F) {
-		hdev_set_status(HDEV_BAD_IOCB);
-		return false;
-	}
-	hdev_iocb = cpu_reg_x >> 4;
-	return true;
-}
-
 void close_iocb_file(int iocb)
 {
 	if (hdev_files[iocb] != nullptr) {
@@ -175,13 +153,24 @@ FILE *open_for_writing(int mode, bool raw)
 
 void hdev_set_status(int status)
 {
-	cpu_reg_y = (uint8_t)status;
-	if (status >= 128) {
-		cpu_reg_p |= 0x80;
+	devices_set_status(status);
+	if (status >= 128)
 		hdev_unit = -1;
-	} else {
-		cpu_reg_p &= 0x7F;
+}
+
+int hdev_iocb_from_x(void)
+{
+	if (cpu_reg_x & 0x8F) {
+		hdev_set_status(HDEV_BAD_IOCB);
+		return 0;
 	}
+	hdev_iocb = cpu_reg_x >> 4;
+	return 1;
+}
+
+int hdev_is_separator(uint8_t c)
+{
+	return c == '/' || c == '\\' || c == ':' || c == '>';
 }
 
 int hdev_is_name_char(uint8_t c)
@@ -195,7 +184,7 @@ int hdev_map_name(int unit, const char *name)
 {
 	std::vector<std::string> parts;
 	const char *p = name;
-	if (is_separator(*p)) {
+	if (hdev_is_separator(*p)) {
 		p++;  // absolute within the unit's directory
 	} else {
 		for (const char *d = hdev_current_dirs[unit]; *d != '\0';) {
@@ -212,10 +201,10 @@ int hdev_map_name(int unit, const char *name)
 		if (*p == '<') {
 			up = true;
 			q = p + 1;
-			if (is_separator(*q))
+			if (hdev_is_separator(*q))
 				return HDEV_BAD_NAME;
 		} else {
-			while (*q != '\0' && !is_separator(*q))
+			while (*q != '\0' && !hdev_is_separator(*q))
 				q++;
 			if (q == p)
 				return HDEV_BAD_NAME;  // two separators in a row
@@ -228,7 +217,7 @@ int hdev_map_name(int unit, const char *name)
 				return HDEV_BAD_PATH;
 			parts.pop_back();
 		} else {
-			parts.emplace_back(p, (size_t)(q - p) - (is_separator(q[-1]) ? 1 : 0));
+			parts.emplace_back(p, (size_t)(q - p) - (hdev_is_separator(q[-1]) ? 1 : 0));
 		}
 		p = q;
 	}
@@ -287,7 +276,7 @@ int hdev_join_host_path(int unit)
 
 int hdev_resolve_iocb_path(int set_eol_mode)
 {
-	if (!iocb_from_x()) {
+	if (!hdev_iocb_from_x()) {
 		hdev_unit = -1;
 		return 0;
 	}
@@ -453,7 +442,7 @@ void hdev_close_all(void)
 
 void hdev_open(void)
 {
-	debug("HHOPEN");
+	devices_log_call("HHOPEN");
 	if (!hdev_resolve_iocb_path(1))
 		return;
 	int iocb = hdev_iocb;
@@ -505,8 +494,8 @@ void hdev_open(void)
 
 void hdev_close(void)
 {
-	debug("HHCLOS");
-	if (!iocb_from_x())
+	devices_log_call("HHCLOS");
+	if (!hdev_iocb_from_x())
 		return;
 	FILE *f = hdev_files[hdev_iocb];
 	hdev_files[hdev_iocb] = nullptr;
@@ -516,8 +505,8 @@ void hdev_close(void)
 
 void hdev_read(void)
 {
-	debug("HHREAD");
-	if (!iocb_from_x())
+	devices_log_call("HHREAD");
+	if (!hdev_iocb_from_x())
 		return;
 	int iocb = hdev_iocb;
 	FILE *f = hdev_files[iocb];
@@ -557,8 +546,8 @@ void hdev_read(void)
 
 void hdev_write(void)
 {
-	debug("HHWRIT");
-	if (!iocb_from_x())
+	devices_log_call("HHWRIT");
+	if (!hdev_iocb_from_x())
 		return;
 	int iocb = hdev_iocb;
 	FILE *f = hdev_files[iocb];
@@ -573,6 +562,6 @@ void hdev_write(void)
 
 void hdev_status(void)
 {
-	debug("HHSTAT");
+	devices_log_call("HHSTAT");
 	hdev_set_status(HDEV_NOT_IMPLEMENTED);
 }

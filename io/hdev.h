@@ -99,8 +99,11 @@ int hdev_resolve_path(int unit, char *name_buffer);
 int hdev_map_name(int unit, const char *name);
 // hdev_host_path := the unit's directory joined with hdev_relative_path; 165 when it does not fit.
 int hdev_join_host_path(int unit);
-// Characters an Atari name may hold.
+// Characters an Atari name may hold, and those of them that separate directories.
 int hdev_is_name_char(uint8_t c);
+int hdev_is_separator(uint8_t c);
+// hdev_iocb from X: 0 with status 134 when X is no IOCB.
+int hdev_iocb_from_x(void);
 
 // The wildcard search: open the directory part of host_path with its last component as
 // the pattern; each call gives the next match (outputs may be null), 0 at the end.

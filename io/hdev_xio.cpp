@@ -23,17 +23,6 @@ namespace {
 char new_name[HDEV_PATH_SIZE];  // RENAME's second name
 bool init_of_cut_file;          // LOAD called INITAD of a file that ended inside a segment
 
-bool is_separator(uint8_t c)
-{
-	return c == '/' || c == '\\' || c == ':' || c == '>';
-}
-
-void debug(const char *text)
-{
-	if (devices_debug)
-		log_print("%s", text);
-}
-
 uint16_t destination(void)
 {
 	return (uint16_t)(mem_ram[HDEV_ICBLLZ] | mem_ram[HDEV_ICBLLZ + 1] << 8);
@@ -74,7 +63,7 @@ void hdev_rename(void)
 	uint16_t a = hdev_name_end;
 	for (int n = 0;; n++, a++) {
 		uint8_t c = mem_ram[a];
-		if (is_separator(c) || c == 0 || c > 0x80 || n == 0xFFFF) {
+		if (hdev_is_separator(c) || c == 0 || c > 0x80 || n == 0xFFFF) {
 			hdev_set_status(HDEV_BAD_NAME);
 			return;
 		}
@@ -94,7 +83,7 @@ void hdev_rename(void)
 	size_t len = 0;
 	for (; hdev_is_name_char(mem_ram[a]); a++) {
 		// a new name stays in the directory of the old one
-		if (len >= HDEV_PATH_SIZE - 2 || is_separator(mem_ram[a])) {
+		if (len >= HDEV_PATH_SIZE - 2 || hdev_is_separator(mem_ram[a])) {
 			hdev_set_status(HDEV_BAD_NAME);
 			return;
 		}
@@ -174,25 +163,21 @@ void remove_directory(void)
 		hdev_set_status(errno == ENOTEMPTY || errno == EEXIST ? HDEV_LOCKED : HDEV_BAD_PATH);
 }
 
-// The IOCB's open file for NOTE, POINT and the length; null when none.
+// The IOCB's open file for NOTE and POINT; null with status 130 when none.
 FILE *iocb_file(void)
 {
-	if (cpu_reg_x & 0x8F) {
-		hdev_set_status(HDEV_BAD_IOCB);
+	if (!hdev_iocb_from_x())
 		return nullptr;
-	}
-	hdev_iocb = cpu_reg_x >> 4;
+	if (hdev_files[hdev_iocb] == nullptr)
+		hdev_set_status(HDEV_NOT_OPEN);
 	return hdev_files[hdev_iocb];
 }
 
 void point(void)
 {
 	FILE *f = iocb_file();
-	if (f == nullptr) {
-		if (!(cpu_reg_x & 0x8F))
-			hdev_set_status(HDEV_NOT_OPEN);
+	if (f == nullptr)
 		return;
-	}
 	long pos = (long)*aux(4) << 16 | (long)*aux(3) << 8 | *aux(5);
 	hdev_set_status(fseek(f, pos, SEEK_SET) == 0 ? HDEV_OK : HDEV_POINT_FAILED);
 }
@@ -200,11 +185,8 @@ void point(void)
 void note(void)
 {
 	FILE *f = iocb_file();
-	if (f == nullptr) {
-		if (!(cpu_reg_x & 0x8F))
-			hdev_set_status(HDEV_NOT_OPEN);
+	if (f == nullptr)
 		return;
-	}
 	long pos = ftell(f);
 	if (pos < 0) {
 		hdev_set_status(HDEV_ERROR);
@@ -220,11 +202,8 @@ void start_load(FILE *f, int flags_from_aux1);
 
 void file_length(void)
 {
-	if (cpu_reg_x & 0x8F) {
-		hdev_set_status(HDEV_BAD_IOCB);
+	if (!hdev_iocb_from_x())
 		return;
-	}
-	hdev_iocb = cpu_reg_x >> 4;
 	FILE *f = hdev_files[hdev_iocb];
 	if (f == nullptr) {
 		hdev_load_executable(1);
@@ -248,14 +227,22 @@ void file_length(void)
 	hdev_set_status(HDEV_OK);
 }
 
-void change_directory(void)
+// The name maps to a directory; 150 when it is none.
+bool resolve_directory(void)
 {
 	if (!hdev_resolve_iocb_path(0))
-		return;
+		return false;
 	if (!util_is_directory(hdev_host_path)) {
 		hdev_set_status(HDEV_BAD_PATH);
-		return;
+		return false;
 	}
+	return true;
+}
+
+void change_directory(void)
+{
+	if (!resolve_directory())
+		return;
 	char *cd = hdev_current_dirs[hdev_unit];
 	util_strlcpy(cd, hdev_relative_path, HDEV_PATH_SIZE);
 	if (cd[0] != '\0')
@@ -275,12 +262,8 @@ void disk_information(void)
 
 void absolute_path(void)
 {
-	if (!hdev_resolve_iocb_path(0))
+	if (!resolve_directory())
 		return;
-	if (!util_is_directory(hdev_host_path)) {
-		hdev_set_status(HDEV_BAD_PATH);
-		return;
-	}
 	std::string out;
 	if (hdev_relative_path[0] != '\0') {
 		out = std::string(">") + hdev_relative_path;
@@ -394,7 +377,7 @@ void hdev_load_executable(int flags_from_aux1)
 			unit = e[1] - '1';
 			e.erase(0, 3);
 		}
-		std::string combined = e.empty() || is_separator((uint8_t)e.back()) ? e + name : e + ">" + name;
+		std::string combined = e.empty() || hdev_is_separator((uint8_t)e.back()) ? e + name : e + ">" + name;
 		int status = hdev_map_name(unit, combined.c_str());
 		if (status == HDEV_OK && !hdev_join_host_path(unit))
 			return;
@@ -425,7 +408,7 @@ void hdev_load_executable(int flags_from_aux1)
 
 void hdev_special(void)
 {
-	debug("HHSPEC");
+	devices_log_call("HHSPEC");
 	int command = mem_ram[HDEV_ICCOMZ];
 	struct Command {
 		int code;
@@ -451,7 +434,7 @@ void hdev_special(void)
 	for (const Command &c : commands) {
 		if (c.code != command)
 			continue;
-		debug(c.name);
+		devices_log_call(c.name);
 		if (c.changes_files && hdev_read_only)
 			hdev_set_status(HDEV_READ_ONLY);
 		else
@@ -459,7 +442,7 @@ void hdev_special(void)
 		return;
 	}
 	if (command == 0xFE) {
-		debug("FORMAT Command");
+		devices_log_call("FORMAT Command");
 	} else if (devices_debug) {
 		log_print("UNKNOWN Command %02X", command);
 	}

@@ -5,7 +5,6 @@
 
 #include "core/cpu.h"
 #include "core/escape.h"
-#include "core/log.h"
 #include "core/memory.h"
 #include "core/util.h"
 #include "io/devices.h"
@@ -18,21 +17,6 @@ char pdev_spool_name[16];
 
 namespace {
 
-void set_status(int status)
-{
-	cpu_reg_y = (uint8_t)status;
-	if (status >= 128)
-		cpu_reg_p |= 0x80;
-	else
-		cpu_reg_p &= 0x7F;
-}
-
-void debug(const char *name)
-{
-	if (devices_debug)
-		log_print("%s", name);
-}
-
 // Close the spool file; print it when it was written whole. Removes it either way.
 bool finish_spool(bool print)
 {
@@ -43,12 +27,6 @@ bool finish_spool(bool print)
 	if (remove(pdev_spool_name) != 0)
 		perror(pdev_spool_name);
 	return written;
-}
-
-uint16_t entry(unsigned table, int word)
-{
-	unsigned at = table + 2 * word;
-	return (uint16_t)((mem_ram[at & 0xFFFF] | mem_ram[(at + 1) & 0xFFFF] << 8) + 1);
 }
 
 } // namespace
@@ -100,50 +78,50 @@ int pdev_patch(unsigned table)
 			esc_remove(code);
 		return 0;
 	}
-	esc_add_with_rts(entry(table, 0), PDEV_ESCAPE_OPEN, pdev_open);
-	esc_add_with_rts(entry(table, 1), PDEV_ESCAPE_CLOSE, pdev_close);
-	esc_add_with_rts(entry(table, 3), PDEV_ESCAPE_PUT, pdev_write);
-	esc_add_with_rts(entry(table, 4), PDEV_ESCAPE_STATUS, pdev_status);
+	esc_add_with_rts(devices_handler_entry(table, 0), PDEV_ESCAPE_OPEN, pdev_open);
+	esc_add_with_rts(devices_handler_entry(table, 1), PDEV_ESCAPE_CLOSE, pdev_close);
+	esc_add_with_rts(devices_handler_entry(table, 3), PDEV_ESCAPE_PUT, pdev_write);
+	esc_add_with_rts(devices_handler_entry(table, 4), PDEV_ESCAPE_STATUS, pdev_status);
 	esc_add_escrts((uint16_t)(table + 12), PDEV_ESCAPE_INIT, pdev_init);
 	return 1;
 }
 
 void pdev_open(void)
 {
-	debug("PHOPEN");
+	devices_log_call("PHOPEN");
 	if (pdev_spool_file != nullptr)
 		finish_spool(true);
 	pdev_spool_file = util_open_temp_file(pdev_spool_name, "w");
-	set_status(pdev_spool_file != nullptr ? 1 : 144);
+	devices_set_status(pdev_spool_file != nullptr ? 1 : 144);
 }
 
 void pdev_write(void)
 {
-	debug("PHWRIT");
+	devices_log_call("PHWRIT");
 	// another IOCB may have closed the spool file: nothing to write to
 	if (pdev_spool_file == nullptr) {
-		set_status(135);
+		devices_set_status(135);
 		return;
 	}
 	int c = cpu_reg_a == 0x9B ? '\n' : cpu_reg_a;
-	set_status(fputc(c, pdev_spool_file) == EOF ? 144 : 1);
+	devices_set_status(fputc(c, pdev_spool_file) == EOF ? 144 : 1);
 }
 
 void pdev_close(void)
 {
-	debug("PHCLOS");
-	set_status(pdev_spool_file == nullptr || finish_spool(true) ? 1 : 144);
+	devices_log_call("PHCLOS");
+	devices_set_status(pdev_spool_file == nullptr || finish_spool(true) ? 1 : 144);
 }
 
 void pdev_status(void)
 {
-	debug("PHSTAT");
+	devices_log_call("PHSTAT");
 }
 
 void pdev_init(void)
 {
-	debug("PHINIT");
+	devices_log_call("PHINIT");
 	if (pdev_spool_file != nullptr)
 		finish_spool(false);
-	set_status(1);
+	devices_set_status(1);
 }

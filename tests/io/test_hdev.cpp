@@ -302,14 +302,8 @@ TEST_F(HDevice, HostWriteFailuresAreErrors)
 
 void set_time(const std::string &path, int year, int month, int day, int hour, int minute)
 {
-	struct tm tm = {};
-	tm.tm_year = year - 1900;
-	tm.tm_mon = month - 1;
-	tm.tm_mday = day;
-	tm.tm_hour = hour;
-	tm.tm_min = minute;
-	tm.tm_isdst = -1;
-	struct utimbuf t = {mktime(&tm), mktime(&tm)};
+	time_t when = fixture::local_time(year, month, day, hour, minute);
+	struct utimbuf t = {when, when};
 	ASSERT_EQ(utime(path.c_str(), &t), 0);
 }
 

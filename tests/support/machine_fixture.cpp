@@ -47,6 +47,19 @@ std::string run_command(const std::string &command)
 	return out;
 }
 
+time_t local_time(int year, int month, int day, int hour, int minute, int second)
+{
+	struct tm t = {};
+	t.tm_year = year - 1900;
+	t.tm_mon = month - 1;
+	t.tm_mday = day;
+	t.tm_hour = hour;
+	t.tm_min = minute;
+	t.tm_sec = second;
+	t.tm_isdst = -1;
+	return mktime(&t);
+}
+
 std::vector<unsigned char> read_file(const std::string &path)
 {
 	std::ifstream in(path, std::ios::binary);
