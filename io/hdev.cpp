@@ -87,9 +87,13 @@ void split_for_listing(const char *name, std::string &base, std::string &ext)
 // translation; null when the directory cannot be read.
 FILE *make_listing(bool long_format)
 {
-	std::string path = hdev_host_path;
-	if (hdev_relative_path[0] == '\0')
-		path += "*.*";  // the unit itself: every entry
+	std::string path = hdev_host_path, relative = hdev_relative_path;
+	size_t n = strlen(hdev_atari_name);
+	if (n == 0 || hdev_is_separator((uint8_t)hdev_atari_name[n - 1])) {
+		// a directory alone: every entry in it
+		path += path.empty() || path.back() == '/' ? "*.*" : "/*.*";
+		relative += relative.empty() ? "*.*" : "/*.*";
+	}
 	if (path.size() > NAME_LIMIT || !hdev_open_directory(path.c_str()))
 		return nullptr;
 	FILE *f = tmpfile();
@@ -97,9 +101,9 @@ FILE *make_listing(bool long_format)
 		return nullptr;
 	if (long_format) {
 		fprintf(f, "\nVolume:    HDISK%c\nDirectory: ", '1' + hdev_unit);
-		const char *last = strrchr(hdev_relative_path, '/');
-		if (last != nullptr) {
-			std::string dir(hdev_relative_path, (size_t)(last - hdev_relative_path));
+		size_t last = relative.rfind('/');
+		if (last != std::string::npos) {
+			std::string dir = relative.substr(0, last);
 			size_t cut = dir.rfind('/');
 			fprintf(f, "%s\n\n", cut == std::string::npos ? dir.c_str() : dir.c_str() + cut + 1);
 		} else {

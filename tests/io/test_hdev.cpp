@@ -363,9 +363,14 @@ TEST_F(HDevice, DirectoryListingsInBothFormats)
 	EXPECT_EQ(e[2], "SUB          <DIR>   3-04-21  9:30a");
 	EXPECT_EQ(longlist.back(), "   999 FREE SECTORS");
 
-	std::vector<std::string> sub = listing("H1:>SUB>*.*", 0x80);
-	EXPECT_EQ(sub[2], "Directory: SUB");
-	EXPECT_EQ(sub[4].substr(0, 13), "INNER    DAT ");
+	for (const char *spec : {"H1:>SUB>*.*", "H1:SUB>"}) {
+		std::vector<std::string> sub = listing(spec, 0x80);
+		EXPECT_EQ(sub[2], "Directory: SUB") << spec;
+		EXPECT_EQ(sub[4].substr(0, 13), "INNER    DAT ") << spec;
+	}
+	util_strlcpy(hdev_current_dirs[0], "SUB/", HDEV_PATH_SIZE);
+	EXPECT_EQ(listing("H1:", 0x80)[4].substr(0, 13), "INNER    DAT ") << "the current directory";
+	hdev_current_dirs[0][0] = '\0';
 	EXPECT_EQ(listing("H1:.*", 0).size(), 2u) << ".hidden only with a pattern starting with '.'";
 	EXPECT_EQ(open(1, "H1:NODIR>*.*", 6), HDEV_ERROR);
 }
