@@ -280,10 +280,8 @@ int hdev_join_host_path(int unit)
 
 int hdev_resolve_iocb_path(int set_eol_mode)
 {
-	if (!hdev_iocb_from_x()) {
-		hdev_unit = -1;
+	if (!hdev_iocb_from_x())
 		return 0;
-	}
 	int d = mem_ram[HDEV_ICDNOZ];
 	int eol;
 	if (d >= 1 && d <= 4) {

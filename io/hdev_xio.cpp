@@ -295,6 +295,7 @@ void start_load(FILE *f, int flags_from_aux1)
 {
 	if (hdev_load_file != nullptr)
 		fclose(hdev_load_file);
+	init_of_cut_file = false;
 	uint8_t head[2];
 	if (fread(head, 1, 2, f) != 2 || head[0] != 0xFF || head[1] != 0xFF) {
 		fclose(f);
@@ -360,6 +361,26 @@ void hdev_load_segments(void)
 	}
 }
 
+namespace {
+
+// Map a name on a unit and open it for reading (*f stays null when it does not open);
+// 0 with the status set when the name does not map.
+bool open_mapped(int unit, const std::string &name, FILE **f)
+{
+	int status = hdev_map_name(unit, name.c_str());
+	if (status != HDEV_OK) {
+		hdev_set_status(status);
+		return false;
+	}
+	if (!hdev_join_host_path(unit))
+		return false;
+	if (!util_is_directory(hdev_host_path))
+		*f = fopen(hdev_host_path, "rb");
+	return true;
+}
+
+} // namespace
+
 void hdev_load_executable(int flags_from_aux1)
 {
 	if (!hdev_resolve_iocb_path(0))
@@ -367,8 +388,7 @@ void hdev_load_executable(int flags_from_aux1)
 	int own_unit = hdev_unit;
 	std::string name = hdev_atari_name;
 	FILE *f = nullptr;
-	const char *entry = hdev_exe_path;
-	while (f == nullptr && *entry != '\0') {
+	for (const char *entry = hdev_exe_path; f == nullptr && *entry != '\0';) {
 		const char *semi = strchr(entry, ';');
 		std::string e(entry, semi != nullptr ? (size_t)(semi - entry) : strlen(entry));
 		entry += e.size() + (semi != nullptr);
@@ -378,27 +398,11 @@ void hdev_load_executable(int flags_from_aux1)
 			e.erase(0, 3);
 		}
 		std::string combined = e.empty() || hdev_is_separator((uint8_t)e.back()) ? e + name : e + ">" + name;
-		int status = hdev_map_name(unit, combined.c_str());
-		if (status == HDEV_OK && !hdev_join_host_path(unit))
+		if (!open_mapped(unit, combined, &f))
 			return;
-		if (status != HDEV_OK) {
-			hdev_set_status(status);
-			return;
-		}
-		if (!util_is_directory(hdev_host_path))
-			f = fopen(hdev_host_path, "rb");
 	}
-	if (f == nullptr) {
-		int status = hdev_map_name(own_unit, name.c_str());
-		if (status != HDEV_OK) {
-			hdev_set_status(status);
-			return;
-		}
-		if (!hdev_join_host_path(own_unit))
-			return;
-		if (!util_is_directory(hdev_host_path))
-			f = fopen(hdev_host_path, "rb");
-	}
+	if (f == nullptr && !open_mapped(own_unit, name, &f))
+		return;
 	if (f == nullptr) {
 		hdev_set_status(HDEV_NOT_FOUND);
 		return;
