@@ -1,3 +1,6 @@
+// Directory reading on a 32-bit system fails on 64-bit inode numbers and offsets without this.
+#define _FILE_OFFSET_BITS 64
+
 #include "io/hdev.h"
 
 #include <cstring>
