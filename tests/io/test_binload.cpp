@@ -82,6 +82,25 @@ TEST(Binload, CProgramsRunUnderTheFreeOs)
 	}
 }
 
+TEST(Binload, ProgramsOpenThroughFileOpening)
+{
+	fixture::HeadlessMachine m(fixture::xl_with_free_roms(false));
+	struct Case {
+		std::string path;
+		int type;
+		uint8_t marker;
+	} cases[] = {
+		{fixture::c_program_path("print_hello"), FILE_TYPE_XEX, 0x5A},
+		{m.home().write("p.lst", "10 POKE 1536,17\n"), FILE_TYPE_LST, 17},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.path);
+		m.poke(0x600, 0);
+		ASSERT_EQ(machine_open_file(c.path.c_str(), 0, 1, 0), c.type);
+		EXPECT_TRUE(m.run_until([&] { return m.peek(0x600) == c.marker; }, 900));
+	}
+}
+
 TEST(Binload, SegmentsCallInitRoutinesAndEndAtRunad)
 {
 	fixture::HeadlessMachine m(fixture::xl_with_free_roms(false));
