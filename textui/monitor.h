@@ -83,7 +83,7 @@ const uint16_t *monitor_find_label(const char *name);
 FILE *monitor_output(void);  // the console's output stream
 // Prompt (may be null), flush, read one line without its line end into buf (max
 // characters and the NUL). 1: a line; 0: end of input; -1: the line was longer than
-// max, buf holds its start and the rest is gone.
+// max (it is refused with a message; buf holds its start, the rest is gone).
 int monitor_read_line(const char *prompt, char *buf, int max);
 // A number (hexadecimal, below 0x10000) or a label name, with the ambiguity rule.
 int monitor_parse_value(const char *token, uint16_t *out);

@@ -183,10 +183,7 @@ uint16_t monitor_assemble(uint16_t addr)
 		int got = monitor_read_line(prompt, line, MONITOR_LINE_MAX);
 		if (got == 0 || line[0] == '\0')
 			return addr;
-		if (got < 0) {
-			fprintf(out, "Line too long (at most %d characters)\n", MONITOR_LINE_MAX);
-			continue;
-		}
-		addr = assemble_line(line, addr, out);
+		if (got > 0)
+			addr = assemble_line(line, addr, out);
 	}
 }

@@ -567,7 +567,8 @@ TEST(MonitorConsole, BadInputIsAnsweredAndEveryPromptEndsAtEndOfInput)
 	     }() + "\n", ""},
 	    {"RAM 0 FFFF\nROM 0 FFFF\nHARDWARE FFFF FFFF\nRAM 0 FFFF\n", any},
 	    {"LOOP FF81\nLOOP FF82\n", any},
-	    {"A FFFF\nLDA 1234\n" + std::string(200, 'N') + "\n", any},  // the assembler at end of input
+	    {"A 7000\nLDA 1234\n" + std::string(200, 'N') + "\n",  // the assembler at end of input
+	     "Simple assembler (enter empty line to exit)\n7000: 7003: " + too_long + "7003: \n"},
 	    {"A 2000\nLDA #$", any},                                      // a last line without its end
 	    {"HELP\n", any},
 	    {"DLIST 4000\n", any},                                        // JMP to itself, page after page
