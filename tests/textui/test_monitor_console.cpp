@@ -327,6 +327,17 @@ TEST(MonitorConsole, EveryCommandPrintsItsTranscript)
 	}
 }
 
+// ANTIC's own word fetch latches GRAFP3 while player DMA runs; a listing must not.
+TEST(MonitorConsole, DisplayListListingLeavesThePictureAlone)
+{
+	load_fixture();
+	antic_player_bus_latch = 1;
+	gtia_vdelay = 0;
+	commands("DLIST 3000\n");
+	antic_player_bus_latch = 0;
+	EXPECT_EQ(gtia_grafp3, 0xF3);
+}
+
 // Return repeats the last command word: D, M and LOOP go on from where they ended;
 // the saved line survives between calls.
 TEST(MonitorConsole, ReturnRepeatsTheCommandWordFromTheCurrentAddress)
