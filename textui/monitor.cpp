@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "core/cpu.h"
 #include "core/machine.h"
@@ -506,14 +505,6 @@ int cmd_loop(void)
 	return STAY;
 }
 
-MonitorLabel *user_label(const char *name)
-{
-	for (MonitorLabel &l : monitor_user_labels)
-		if (strcasecmp(l.name.c_str(), name) == 0)
-			return &l;
-	return nullptr;
-}
-
 int cmd_labels(void)
 {
 	char *sub = monitor_next_token();
@@ -549,7 +540,7 @@ int cmd_labels(void)
 			fputs("Missing or bad arguments\n", out);
 			return STAY;
 		}
-		MonitorLabel *l = user_label(name);
+		MonitorLabel *l = monitor_find_user_label(name);
 		if (l == nullptr) {
 			monitor_user_labels.push_back({name, current});
 		} else if (l->value != current) {

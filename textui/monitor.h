@@ -78,6 +78,7 @@ void monitor_load_labels(const char *file);
 // The user label (first) or, with the built-in table on, the built-in label of this
 // name, compared without regard to case; null when there is none.
 const uint16_t *monitor_find_label(const char *name);
+MonitorLabel *monitor_find_user_label(const char *name);
 
 // ---- shared by the monitor's files ----
 FILE *monitor_output(void);  // the console's output stream

@@ -90,11 +90,18 @@ bool read_file_line(FILE *f, std::string *line, size_t max, bool *too_long)
 
 } // namespace
 
+MonitorLabel *monitor_find_user_label(const char *name)
+{
+	for (MonitorLabel &l : monitor_user_labels)
+		if (same_name(l.name.c_str(), name))
+			return &l;
+	return nullptr;
+}
+
 const uint16_t *monitor_find_label(const char *name)
 {
-	for (const MonitorLabel &l : monitor_user_labels)
-		if (same_name(l.name.c_str(), name))
-			return &l.value;
+	if (const MonitorLabel *l = monitor_find_user_label(name))
+		return &l->value;
 	if (monitor_labels_builtin)
 		for (const MonitorBuiltinLabel *b = monitor_builtin_labels; b->name != nullptr; b++)
 			if (same_name(b->name, name))
