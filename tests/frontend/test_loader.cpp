@@ -16,7 +16,6 @@
 #include "core/machine.h"
 #include "core/memory.h"
 #include "core/state.h"
-#include "io/binload.h"
 #include "frontend/fe_display.h"
 #include "frontend/fe_game.h"
 #include "frontend/fe_loader.h"
@@ -129,9 +128,6 @@ TEST_F(Loader, FilesAndZipsEndOnTheRightMachineWithTheGamesFiles)
 	Bytes state = state_of_an_800();
 	fixture::HeadlessMachine m(fixture::xl_with_free_roms(true));
 	make_game_folders(m);
-	std::string atr = fixture::write_bytes(m.home().file("game.atr"), boot_disk());
-	if (machine_detect_file_type(atr.c_str()) == FILE_TYPE_UNKNOWN)
-		GTEST_SKIP() << "opening files is not built yet";
 	struct Case {
 		const char *name;
 		Bytes content;
@@ -148,12 +144,7 @@ TEST_F(Loader, FilesAndZipsEndOnTheRightMachineWithTheGamesFiles)
 		{"game.a52", cartridge_5200(), "GAME.A52", [&] { return machine_type == MACHINE_TYPE_5200 && cart_type == 6; }},
 		{"game.sta", state, "state.rom", [&] { return machine_type == MACHINE_TYPE_OSB && m.peek(0x600) == 0x77; }},
 	};
-	// executables need the program loader; until it is built their cases wait
-	std::string xex = fixture::write_bytes(m.home().file("probe.xex"), fixture::read_file(fixture::asm_path("xex_marker")));
-	bool executables = binload_load_file(xex.c_str()) != 0;
 	for (const Case &c : cases) {
-		if (!executables && strstr(c.name, ".xex") != nullptr)
-			continue;
 		forget_game_files();
 		machine_type = MACHINE_TYPE_OSB;
 		machine_setup();
@@ -171,8 +162,6 @@ TEST_F(Loader, FilesAndZipsEndOnTheRightMachineWithTheGamesFiles)
 			EXPECT_EQ(stat(m.home().file(std::string("roms/") + c.member).c_str(), &st), 0) << "extracted copy stays";
 		}
 	}
-	if (!executables)
-		GTEST_SKIP() << "the other files loaded; executables wait for the program loader";
 }
 
 TEST_F(Loader, SlotStateChosenInTheBrowserNamesItsGame)
@@ -225,8 +214,6 @@ TEST_F(Loader, ZipMembersThatFitNothingOrClimbOutOfTheirFolder)
 
 TEST(Loader5200, AmbiguousRawImageGetsTheTypeOfItsSize)
 {
-	if (!cart_is_5200_type(4) || cart_type_kb[4] != 32)
-		GTEST_SKIP() << "the cartridge types are not built yet";
 	struct Case {
 		int kb, type;
 	} cases[] = {{4, 20}, {8, 19}, {16, 6}, {32, 4}, {40, 7}, {64, 4}, {128, 4}, {1024, 4}};
