@@ -336,6 +336,8 @@ int basic_select_int(int current, int lowest, int highest)
 
 int basic_message(const char *text)
 {
+	// a shorter message must not leave part of the hint it covers
+	clear_cells(1, 22, 38);
 	print_line(22, text, true);
 	return get_key();
 }
