@@ -143,6 +143,36 @@ int key_for_char(char c)
 	abort();
 }
 
+UiKeys ui_downs(int n, UiKeys then)
+{
+	UiKeys keys((size_t)n, ui_key::DOWN);
+	return keys + then;
+}
+
+UiKeys ui_typed(const std::string &text)
+{
+	UiKeys keys;
+	for (char c : text)
+		keys.push_back(key_for_char(c));
+	return keys;
+}
+
+UiKeys operator+(UiKeys a, const UiKeys &b)
+{
+	a.insert(a.end(), b.begin(), b.end());
+	return a;
+}
+
+std::string ui_row(const std::string &left, const std::string &right)
+{
+	return left + std::string(38 - left.size() - right.size(), ' ') + right;
+}
+
+std::string ui_shortened(const std::string &text)
+{
+	return text.size() <= 38 ? text : text.substr(0, 17) + "..." + text.substr(text.size() - 18);
+}
+
 namespace {
 
 UiScript *current_script;

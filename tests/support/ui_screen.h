@@ -40,6 +40,15 @@ constexpr int UP = 0x8E, DOWN = 0x8F, LEFT = 0x86, RIGHT = 0x87, RETURN = 0x0C, 
 // The key code that types c (through the menus' table); aborts when none does.
 int key_for_char(char c);
 
+// Key sequences: n times Down and then the given keys; the keys that type a text.
+using UiKeys = std::vector<int>;
+UiKeys ui_downs(int n, UiKeys then = {ui_key::RETURN});
+UiKeys ui_typed(const std::string &text);
+UiKeys operator+(UiKeys a, const UiKeys &b);
+// A 38-column list row: left text, blanks, right-hand column; a text as a title line shows it.
+std::string ui_row(const std::string &left, const std::string &right);
+std::string ui_shortened(const std::string &text);
+
 // Installs key, screen and exit hooks for its scope. Each key is pressed for one poll and
 // released before the next; screens()[k] is the screen as it stood when key k was
 // taken. Once the keys run out the script answers Escape and counts as overrun.

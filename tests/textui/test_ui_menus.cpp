@@ -32,37 +32,11 @@ using fixture::UiScript;
 
 const char CRASH_TITLE[] = "!!! The Atari computer has crashed !!!";
 
-std::vector<int> downs(int n, std::vector<int> then = {key::RETURN})
-{
-	std::vector<int> keys((size_t)n, key::DOWN);
-	keys.insert(keys.end(), then.begin(), then.end());
-	return keys;
-}
-
-std::vector<int> typed(const std::string &text)
-{
-	std::vector<int> keys;
-	for (char c : text)
-		keys.push_back(fixture::key_for_char(c));
-	return keys;
-}
-
-std::vector<int> operator+(std::vector<int> a, const std::vector<int> &b)
-{
-	a.insert(a.end(), b.begin(), b.end());
-	return a;
-}
-
-// A menu row of 38 columns: text on the left, the right-hand column on the right.
-std::string row(const std::string &left, const std::string &right)
-{
-	return left + std::string(38 - left.size() - right.size(), ' ') + right;
-}
-
-std::string shortened(const std::string &text)
-{
-	return text.size() <= 38 ? text : text.substr(0, 17) + "..." + text.substr(text.size() - 18);
-}
+using fixture::operator+;
+using fixture::ui_downs;
+using fixture::ui_typed;
+using fixture::ui_row;
+using fixture::ui_shortened;
 
 // The settings the menus change that a test's machine does not set again.
 struct Settings {
@@ -174,17 +148,17 @@ TEST_F(UiCrash, JamOpcodeOpensTheDialogAndEachChoiceActs)
 		int coldst;      // COLDST after 60 more frames: the free OS leaves 0 after a warm start
 		std::vector<int> exits;
 	};
-	const std::vector<int> go_on = downs(4);
+	const std::vector<int> go_on = ui_downs(4);
 	const Case cases[] = {
 		{"Continue After CIM", go_on, 1, true, -1, {}},
 		{"Escape", {key::ESCAPE}, 1, true, -1, {}},
 		{"Tab", {key::TAB}, 1, true, -1, {}},
 		{"Return on the label row", {key::LEFT, key::RETURN}, 1, true, -1, {}},
 		{"Reset (Warm Start)", {key::RETURN}, 1, false, 0x00, {}},
-		{"Reboot (Cold Start)", downs(1), 1, false, 0xFF, {}},
+		{"Reboot (Cold Start)", ui_downs(1), 1, false, 0xFF, {}},
 		// the main menu, and back to the jam, which crashes again
-		{"Menu", downs(2) + std::vector<int>{key::ESCAPE} + go_on, 2, true, -1, {}},
-		{"Enter Monitor", downs(3) + go_on, 2, true, -1, {1}},
+		{"Menu", ui_downs(2) + std::vector<int>{key::ESCAPE} + go_on, 2, true, -1, {}},
+		{"Enter Monitor", ui_downs(3) + go_on, 2, true, -1, {1}},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -222,13 +196,13 @@ TEST_F(UiCrash, ExitEndsTheProgram)
 {
 	EXPECT_EXIT(
 		{
-			UiScript s(downs(5));
+			UiScript s(ui_downs(5));
 			run_program(0x2000);
 		},
 		::testing::ExitedWithCode(0), "");
 	EXPECT_EXIT(
 		{
-			UiScript s(downs(19));
+			UiScript s(ui_downs(19));
 			visit();
 		},
 		::testing::ExitedWithCode(0), "");
@@ -236,7 +210,7 @@ TEST_F(UiCrash, ExitEndsTheProgram)
 
 TEST_F(UiCrash, EscapeWithoutAHandler)
 {
-	UiScript s(downs(4));
+	UiScript s(ui_downs(4));
 	script = &s;
 	run_program(0x2010);
 	script = nullptr;
@@ -250,7 +224,7 @@ TEST_F(UiCrash, EscapeWithoutAHandler)
 // the crash interrupted instead of running the jammed program again.
 TEST_F(UiCrash, ScreenshotInsideACrashRunsNoFrame)
 {
-	UiScript s(downs(2) + downs(12) + typed("/shot.png") + std::vector<int>{key::RETURN, key::ESCAPE} + downs(4));
+	UiScript s(ui_downs(2) + ui_downs(12) + ui_typed("/shot.png") + std::vector<int>{key::RETURN, key::ESCAPE} + ui_downs(4));
 	script = &s;
 	run_program(0x2000);
 	script = nullptr;
@@ -278,7 +252,7 @@ TEST_F(UiMenus, SpecialKeyInsideASubmenuActsAndLeaves)
 
 TEST_F(UiMenus, SoundRecordingChangesNothing)
 {
-	UiScript script(downs(6) + std::vector<int>{key::ESCAPE});
+	UiScript script(ui_downs(6) + std::vector<int>{key::ESCAPE});
 	visit();
 	EXPECT_TRUE(script.exact());
 	EXPECT_EQ(script.screens()[7].line(0), "Korbelin Emulator, Version 2.0.2");
@@ -297,7 +271,7 @@ TEST_F(UiMenus, SystemMenuAndTheVideoSystem)
 	};
 	const Case cases[] = {
 		{"130XE", {key::DOWN, key::RETURN}, MACHINE_TYPE_XLXE, 128, TV_MODE_NTSC, false},
-		{"5200", downs(7), MACHINE_TYPE_5200, 16, TV_MODE_NTSC, false},
+		{"5200", ui_downs(7), MACHINE_TYPE_5200, 16, TV_MODE_NTSC, false},
 		{"400/800 48 KB", {key::UP, key::UP, key::UP, key::RETURN}, MACHINE_TYPE_OSB, 48, TV_MODE_NTSC, false},
 		{"PAL, Escape", {v, key::RETURN, key::ESCAPE}, MACHINE_TYPE_XLXE, 64, TV_MODE_PAL, true},
 		{"PAL twice, Escape", {v, key::RETURN, key::RETURN, key::ESCAPE}, MACHINE_TYPE_XLXE, 64, TV_MODE_NTSC,
@@ -308,13 +282,13 @@ TEST_F(UiMenus, SystemMenuAndTheVideoSystem)
 		SCOPED_TRACE(c.what);
 		fixture::HeadlessMachine m(fixture::xl_with_free_roms(false));
 		palette_set_tv_mode(TV_MODE_NTSC);
-		UiScript script(downs(4) + c.keys + std::vector<int>{key::ESCAPE});
+		UiScript script(ui_downs(4) + c.keys + std::vector<int>{key::ESCAPE});
 		palette_changes = 0;
 		machine_frontend.palette_changed = [] { palette_changes++; };
 		m.frame_with_key(MACHINE_KEY_UI);
 		EXPECT_TRUE(script.exact());
 		EXPECT_EQ(script.screens()[5].selected(), "Atari 800XL (64 KB)") << "the current machine";
-		EXPECT_EQ(script.screens()[5].line(17), row("Video system:", "NTSC"));
+		EXPECT_EQ(script.screens()[5].line(17), ui_row("Video system:", "NTSC"));
 		EXPECT_EQ(machine_type, c.type);
 		EXPECT_EQ(machine_ram_kb, c.ram_kb);
 		EXPECT_EQ(machine_tv_mode, c.tv);
@@ -330,13 +304,13 @@ TEST_F(UiMenus, SystemMenuAndTheVideoSystem)
 TEST_F(UiMenus, SoundMenu)
 {
 	{
-		UiScript script(downs(5) + downs(1) + downs(1) + std::vector<int>{key::ESCAPE, key::ESCAPE});
+		UiScript script(ui_downs(5) + ui_downs(1) + ui_downs(1) + std::vector<int>{key::ESCAPE, key::ESCAPE});
 		visit();
 		EXPECT_TRUE(script.exact());
 		EXPECT_EQ(pokey_stereo, 1);
 		EXPECT_EQ(sound_speaker_enabled, 0);
-		EXPECT_EQ(script.screens()[8].line(3), row("Dual POKEY (Stereo):", "Yes"));
-		EXPECT_EQ(script.screens()[10].rows[4], "|" + row("Speaker (Key Click):", "No ") + "|");
+		EXPECT_EQ(script.screens()[8].line(3), ui_row("Dual POKEY (Stereo):", "Yes"));
+		EXPECT_EQ(script.screens()[10].rows[4], "|" + ui_row("Speaker (Key Click):", "No ") + "|");
 	}
 	// high fidelity: a message, a cold start, and straight back to the emulation (the free
 	// OS leaves COLDST 0 after a warm start that follows a finished cold start)
@@ -344,7 +318,7 @@ TEST_F(UiMenus, SoundMenu)
 	machine_warm_start();
 	machine.run_frames(60);
 	ASSERT_EQ(machine.peek(0x0244), 0x00);
-	UiScript script(downs(5) + std::vector<int>{key::RETURN, key::SPACE});
+	UiScript script(ui_downs(5) + std::vector<int>{key::RETURN, key::SPACE});
 	visit();
 	EXPECT_TRUE(script.exact());
 	EXPECT_EQ(pokey_new_enabled, 1);
@@ -361,7 +335,7 @@ TEST_F(UiMenus, DisplayMenu)
 {
 	// artifacting from the popup; the refresh rate to 11 and back to 1 with the number
 	// chooser; a check box with its warning at the rate 1; another check box
-	UiScript script(downs(7) + std::vector<int>{key::RETURN, key::DOWN, key::DOWN, key::RETURN,
+	UiScript script(ui_downs(7) + std::vector<int>{key::RETURN, key::DOWN, key::DOWN, key::RETURN,
 	                                            key::DOWN, key::RETURN, key::RIGHT, key::RETURN,
 	                                            key::RETURN, key::LEFT, key::RETURN,
 	                                            key::DOWN, key::RETURN, key::SPACE,
@@ -377,10 +351,10 @@ TEST_F(UiMenus, DisplayMenu)
 	EXPECT_EQ(machine_accurate_skipped, 1);
 	EXPECT_EQ(screen_show_speed, 1);
 	const std::vector<fixture::UiScreen> &s = script.screens();
-	EXPECT_EQ(s[8].line(2), row("Artifacting mode:", "none"));
+	EXPECT_EQ(s[8].line(2), ui_row("Artifacting mode:", "none"));
 	EXPECT_NE(s[9].find_row("blue/brown 1"), -1) << "the popup";
-	EXPECT_EQ(s[12].line(2), row("Artifacting mode:", "blue/brown 2"));
-	EXPECT_EQ(s[16].line(3), row("Current refresh rate:", "1:11"));
+	EXPECT_EQ(s[12].line(2), ui_row("Artifacting mode:", "blue/brown 2"));
+	EXPECT_EQ(s[16].line(3), ui_row("Current refresh rate:", "1:11"));
 	EXPECT_EQ(s[21].hint(), "No effect with refresh rate 1");
 }
 
@@ -401,19 +375,19 @@ TEST_F(UiMenus, ControllerMenu)
 	input_mouse_speed = 3;
 	// autofire three times round, the mouse from its popup, port and speed from numbers,
 	// both keyboard joysticks switched
-	UiScript script(downs(8) + std::vector<int>{key::RETURN, key::RETURN, key::RETURN, key::DOWN, key::DOWN,
+	UiScript script(ui_downs(8) + std::vector<int>{key::RETURN, key::RETURN, key::RETURN, key::DOWN, key::DOWN,
 	                                            key::RETURN} +
-	                downs(7) + std::vector<int>{key::DOWN, key::RETURN, key::DOWN, key::RETURN,
+	                ui_downs(7) + std::vector<int>{key::DOWN, key::RETURN, key::DOWN, key::RETURN,
 	                                            key::DOWN, key::RETURN, key::DOWN, key::RETURN,
 	                                            key::DOWN, key::RETURN, key::DOWN, key::RETURN,
 	                                            key::ESCAPE, key::ESCAPE});
 	visit();
 	EXPECT_TRUE(script.exact());
 	const std::vector<fixture::UiScreen> &s = script.screens();
-	EXPECT_EQ(s[9].rows[2], "|" + row("Joystick autofire:", "No ") + "|");
-	EXPECT_EQ(s[10].line(2), row("Joystick autofire:", "Fire"));
-	EXPECT_EQ(s[11].line(2), row("Joystick autofire:", "Always"));
-	EXPECT_EQ(s[12].rows[2], "|" + row("Joystick autofire:", "No ") + "|");
+	EXPECT_EQ(s[9].rows[2], "|" + ui_row("Joystick autofire:", "No ") + "|");
+	EXPECT_EQ(s[10].line(2), ui_row("Joystick autofire:", "Fire"));
+	EXPECT_EQ(s[11].line(2), ui_row("Joystick autofire:", "Always"));
+	EXPECT_EQ(s[12].rows[2], "|" + ui_row("Joystick autofire:", "No ") + "|");
 	EXPECT_EQ(s[12].line(8), "(L=a R=r U=u D=d B=b)") << "the keys of keyboard joystick 1";
 	EXPECT_EQ(s[12].line(10), "(L=z R=r U=u D=d B=b)");
 	EXPECT_EQ(input_mouse_mode, 7);
@@ -423,17 +397,17 @@ TEST_F(UiMenus, ControllerMenu)
 	EXPECT_EQ(joystick[1], 1);
 	for (int stick : input_joy_autofire)
 		EXPECT_EQ(stick, 0);
-	EXPECT_EQ(s[35].line(4), row("Mouse device: ", "ST mouse"));
-	EXPECT_EQ(s[35].line(5), row("Mouse port:", "2"));
-	EXPECT_EQ(s[35].line(6), row("Mouse speed:", "4"));
+	EXPECT_EQ(s[35].line(4), ui_row("Mouse device: ", "ST mouse"));
+	EXPECT_EQ(s[35].line(5), ui_row("Mouse port:", "2"));
+	EXPECT_EQ(s[35].line(6), ui_row("Mouse speed:", "4"));
 }
 
 TEST_F(UiMenus, StateFilesAndScreenshots)
 {
 	machine.run_frames(5);
 	mem_ram[0x0600] = 0xA5;
-	std::vector<int> save = downs(10) + typed("/state.a8s") + std::vector<int>{key::RETURN};
-	std::vector<int> shot = downs(2) + typed("/shot.pcx") + std::vector<int>{key::RETURN};
+	std::vector<int> save = ui_downs(10) + ui_typed("/state.a8s") + std::vector<int>{key::RETURN};
+	std::vector<int> shot = ui_downs(2) + ui_typed("/shot.pcx") + std::vector<int>{key::RETURN};
 	{
 		UiScript script(save + shot + std::vector<int>{key::ESCAPE});
 		visit();
@@ -444,7 +418,7 @@ TEST_F(UiMenus, StateFilesAndScreenshots)
 	EXPECT_EQ(pcx[0], 0x0A) << "a PCX file";
 	mem_ram[0x0600] = 0x00;
 	// the remembered path: the selector opens on the state file
-	UiScript script(downs(11, {key::RETURN, key::RETURN, key::ESCAPE}));
+	UiScript script(ui_downs(11, {key::RETURN, key::RETURN, key::ESCAPE}));
 	visit();
 	EXPECT_TRUE(script.exact());
 	EXPECT_EQ(mem_ram[0x0600], 0xA5) << "the state was loaded";
@@ -463,11 +437,11 @@ TEST_F(UiMenus, FileActionsThatFail)
 		std::string message;
 	};
 	const Case cases[] = {
-		{"a tape that went away", downs(3) + std::vector<int>{fixture::key_for_char('g')},
+		{"a tape that went away", ui_downs(3) + std::vector<int>{fixture::key_for_char('g')},
 		 "Can't load \"" + gone + "\""},
-		{"a state that is none", downs(11) + std::vector<int>{key::TAB, fixture::key_for_char('b')},
+		{"a state that is none", ui_downs(11) + std::vector<int>{key::TAB, fixture::key_for_char('b')},
 		 "Can't load \"" + broken + "\""},
-		{"a state file that cannot be written", downs(10) + typed("/no/such/dir/x.a8s"),
+		{"a state file that cannot be written", ui_downs(10) + ui_typed("/no/such/dir/x.a8s"),
 		 "Can't save \"" + saved.path() + "/no/such/dir/x.a8s\""},
 	};
 	for (const Case &c : cases) {
@@ -478,13 +452,13 @@ TEST_F(UiMenus, FileActionsThatFail)
 		script.press(key::RETURN).press(key::SPACE).press(key::ESCAPE);
 		visit();
 		EXPECT_TRUE(script.exact());
-		EXPECT_EQ(script.screens()[c.keys.size() + 1].hint(), shortened(c.message));
+		EXPECT_EQ(script.screens()[c.keys.size() + 1].hint(), ui_shortened(c.message));
 	}
 }
 
 TEST_F(UiMenus, AboutAndMonitor)
 {
-	UiScript script(downs(18) + std::vector<int>{key::SPACE, key::UP, key::RETURN});
+	UiScript script(ui_downs(18) + std::vector<int>{key::SPACE, key::UP, key::RETURN});
 	visit();
 	EXPECT_TRUE(script.exact());
 	const fixture::UiScreen &about = script.screens()[19];
@@ -529,10 +503,10 @@ TEST_F(UiMenus, CartridgeImagesRefused)
 	for (const Case &k : cases) {
 		SCOPED_TRACE(k.what);
 		ui_cart_path[0] = '\0';
-		UiScript script(downs(2) + k.keys + std::vector<int>{key::ESCAPE, key::ESCAPE});
+		UiScript script(ui_downs(2) + k.keys + std::vector<int>{key::ESCAPE, key::ESCAPE});
 		visit();
 		EXPECT_TRUE(script.exact());
-		EXPECT_EQ(script.screens()[3 + k.keys.size() - 1].hint(), shortened(k.message));
+		EXPECT_EQ(script.screens()[3 + k.keys.size() - 1].hint(), ui_shortened(k.message));
 	}
 	std::vector<unsigned char> back = fixture::read_file(software.file("game.rom"));
 	EXPECT_EQ(std::string(back.begin(), back.end()), rom) << "the data behind the header";
@@ -558,7 +532,7 @@ TEST_F(UiMenus, CartridgeRoundTrip)
 	                           key::BACKSPACE, key::BACKSPACE, key::BACKSPACE, fixture::key_for_char('c'),
 	                           fixture::key_for_char('a'), fixture::key_for_char('r'), key::RETURN, key::SPACE};
 	{
-		UiScript script(downs(2) + create + std::vector<int>{key::ESCAPE, key::ESCAPE});
+		UiScript script(ui_downs(2) + create + std::vector<int>{key::ESCAPE, key::ESCAPE});
 		visit();
 		EXPECT_TRUE(script.exact());
 		const fixture::UiScreen &chooser = script.screens()[7];
@@ -579,10 +553,10 @@ TEST_F(UiMenus, CartridgeRoundTrip)
 	// extract gives the ROM back; insert puts the type in and asks for the game's files
 	ui_cart_path[0] = '\0';
 	std::vector<int> extract = {e, key::RETURN, fixture::key_for_char('g'), key::RETURN};
-	extract = extract + std::vector<int>{key::BACKSPACE, key::BACKSPACE, key::BACKSPACE} + typed("bin") +
+	extract = extract + std::vector<int>{key::BACKSPACE, key::BACKSPACE, key::BACKSPACE} + ui_typed("bin") +
 	          std::vector<int>{key::RETURN, key::SPACE};
 	std::vector<int> insert = {key::DOWN, key::RETURN, key::DOWN, key::RETURN};
-	UiScript script(downs(2) + extract + insert + std::vector<int>{key::ESCAPE});
+	UiScript script(ui_downs(2) + extract + insert + std::vector<int>{key::ESCAPE});
 	visit();
 	EXPECT_TRUE(script.exact());
 	std::vector<unsigned char> bin = fixture::read_file(software.file("game.bin"));
@@ -620,7 +594,7 @@ TEST_F(UiMenus, CartridgesSwitchTheMachine)
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		ui_cart_path[0] = '\0';
-		UiScript script(downs(2) + std::vector<int>{key::RETURN, fixture::key_for_char(c.name), key::RETURN} +
+		UiScript script(ui_downs(2) + std::vector<int>{key::RETURN, fixture::key_for_char(c.name), key::RETURN} +
 		                c.chooser + std::vector<int>{key::ESCAPE});
 		visit();
 		EXPECT_TRUE(script.exact());
