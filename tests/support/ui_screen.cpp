@@ -227,6 +227,12 @@ UiScript &UiScript::press(int key, int times)
 	return *this;
 }
 
+UiScript &UiScript::press(const std::vector<int> &keys)
+{
+	keys_.insert(keys_.end(), keys.begin(), keys.end());
+	return *this;
+}
+
 UiScript &UiScript::type(const std::string &text)
 {
 	for (char c : text)

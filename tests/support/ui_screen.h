@@ -60,6 +60,7 @@ public:
 	UiScript &operator=(const UiScript &) = delete;
 
 	UiScript &press(int key, int times = 1);
+	UiScript &press(const std::vector<int> &keys);
 	UiScript &type(const std::string &text);
 	// run when the script reaches this point, before the next key
 	UiScript &then(std::function<void()> action);
