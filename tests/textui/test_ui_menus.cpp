@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,25 @@ TEST_F(UiCrash, ScreenshotInsideACrashRunsNoFrame)
 	EXPECT_EQ(dialogs, 2) << "the first crash and the one after leaving, none inside";
 	EXPECT_GT(fixture::read_file(saved.file("shot.png")).size(), 100u);
 	EXPECT_EQ(machine.peek(0x0601), 0x22);
+}
+
+// A frame the menus run (for a screenshot) can crash: the dialog opens inside the visit,
+// and only the outer visit swaps the button mapping and the frame skip.
+TEST_F(UiCrash, CrashInsideAFrameTheMenusRun)
+{
+	fixture::load_program("ui_crash", 0x0000, 0x2000);
+	UiScript s(ui_downs(12) + ui_typed("/a.png") + fixture::UiKeys{key::RETURN} + ui_downs(4) +
+	           fixture::UiKeys{key::ESCAPE});
+	s.frame_skip = 2;
+	visit();
+	EXPECT_TRUE(s.exact());
+	EXPECT_EQ(s.screens()[20].line(0), CRASH_TITLE);
+	EXPECT_EQ(s.screens()[25].line(0), "Korbelin Emulator, Version 2.0.2") << "back in the outer visit";
+	EXPECT_EQ(s.ui_map_installs, 1);
+	EXPECT_EQ(s.ui_map_restores, 1);
+	EXPECT_EQ(s.frame_skip, 2);
+	EXPECT_EQ(machine.peek(0x0601), 0x22);
+	EXPECT_GT(fixture::read_file(saved.file("a.png")).size(), 100u);
 }
 
 TEST_F(UiMenus, SpecialKeyInsideASubmenuActsAndLeaves)
@@ -483,6 +503,9 @@ TEST_F(UiMenus, CartridgeImagesRefused)
 	software.write("game.car", cart);
 	software.write("short.car", "CART");
 	software.write("plain.bin", std::string(64, 'p'));
+	// over 1 MB: refused before anything is read (the files are sparse)
+	std::filesystem::resize_file(software.write("huge.car", cart), 2 * 1024 * 1024);
+	std::filesystem::resize_file(software.write("vast.rom", ""), 2 * 1024 * 1024);
 	const int c = fixture::key_for_char('C'), e = fixture::key_for_char('E');
 	struct Case {
 		const char *what;
@@ -495,6 +518,11 @@ TEST_F(UiMenus, CartridgeImagesRefused)
 		{"extract a header only", {e, key::RETURN, fixture::key_for_char('s'), key::RETURN, key::SPACE},
 		 "Not a CART file"},
 		{"extract no CART", {e, key::RETURN, fixture::key_for_char('p'), key::RETURN, key::SPACE}, "Not a CART file"},
+		{"extract over 1 MB", {e, key::RETURN, fixture::key_for_char('h'), key::RETURN, key::SPACE}, "Not a CART file"},
+		{"extract into a directory that is not there",
+		 fixture::UiKeys{e, key::RETURN, fixture::key_for_char('g'), key::RETURN} + ui_typed("/x/y.rom") +
+		     fixture::UiKeys{key::RETURN, key::SPACE},
+		 "Can't save \"" + software.file("game.car/x/y.rom") + "\""},
 		{"extract", {e, key::RETURN, fixture::key_for_char('g'), key::RETURN, key::BACKSPACE, key::BACKSPACE,
 		             key::BACKSPACE, fixture::key_for_char('r'), fixture::key_for_char('o'), fixture::key_for_char('m'),
 		             key::RETURN, key::SPACE},
@@ -510,6 +538,16 @@ TEST_F(UiMenus, CartridgeImagesRefused)
 	}
 	std::vector<unsigned char> back = fixture::read_file(software.file("game.rom"));
 	EXPECT_EQ(std::string(back.begin(), back.end()), rom) << "the data behind the header";
+
+	// a ROM image larger than any cartridge: no type to choose, nothing read
+	fixture::LogCapture log;
+	ui_cart_path[0] = '\0';
+	UiScript script(ui_downs(2) + fixture::UiKeys{c, key::RETURN, fixture::key_for_char('v'), key::RETURN,
+	                                              key::ESCAPE, key::ESCAPE});
+	visit();
+	EXPECT_TRUE(script.exact());
+	EXPECT_TRUE(log.contains("No cartridge type has images of 2048 KB"));
+	EXPECT_EQ(script.screens()[7].line(0), "Cartridge Management") << "no message";
 }
 
 bool cartridges_built()
