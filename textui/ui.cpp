@@ -287,40 +287,35 @@ void controller_menu(void)
 	}
 }
 
-bool pick_file(bool save, char *path, UiDirList dirs, int n)
-{
-	return save ? ui_driver->get_save_filename(path, dirs, n) : ui_driver->get_load_filename(path, dirs, n);
-}
-
 // true: leave the menus
 bool carry_out(int value, const std::vector<uint8_t> &picture)
 {
 	switch (value) {
 	case UI_MENU_RUN:
-		if (pick_file(false, ui_program_path, config_atari_files_dirs, config_atari_files_dir_count)) {
+		if (ui_pick_file(UI_PICK_LOAD, ui_program_path, UI_DIRS_SOFTWARE)) {
 			if (machine_open_file(ui_program_path, 1, 1, 0))
 				return true;
 			ui_message_printf(UI_MESSAGE_CANT_LOAD, ui_program_path);
 		}
 		return false;
 	case UI_MENU_TAPE:
-		if (pick_file(false, ui_tape_path, config_atari_files_dirs, config_atari_files_dir_count) &&
+		if (ui_pick_file(UI_PICK_LOAD, ui_tape_path, UI_DIRS_SOFTWARE) &&
 		    !cassette_insert(ui_tape_path))
 			ui_message_printf(UI_MESSAGE_CANT_LOAD, ui_tape_path);
 		return false;
 	case UI_MENU_SAVE_STATE:
-		if (pick_file(true, ui_state_path, config_saved_files_dirs, config_saved_files_dir_count) &&
+		if (ui_pick_file(UI_PICK_SAVE, ui_state_path, UI_DIRS_SAVED) &&
 		    !state_save_file(ui_state_path, "wb", 1))
 			ui_message_printf(UI_MESSAGE_CANT_SAVE, ui_state_path);
 		return false;
 	case UI_MENU_LOAD_STATE:
-		if (pick_file(false, ui_state_path, config_saved_files_dirs, config_saved_files_dir_count) &&
+		if (ui_pick_file(UI_PICK_LOAD, ui_state_path, UI_DIRS_SAVED) &&
 		    !state_load_file(ui_state_path, "rb"))
 			ui_message_printf(UI_MESSAGE_CANT_LOAD, ui_state_path);
 		return false;
 	case UI_MENU_SAVE_SCREENSHOT:
 	case UI_MENU_SAVE_SCREENSHOT_INTERLACED:
-		if (pick_file(true, ui_screenshot_path, config_saved_files_dirs, config_saved_files_dir_count)) {
+		if (ui_pick_file(UI_PICK_SAVE, ui_screenshot_path, UI_DIRS_SAVED)) {
 			// the emulated picture in place of the menu: a fresh frame, or the one the crash interrupted
 			if (frames_allowed)
 				antic_run_frame(1);
@@ -420,6 +415,15 @@ bool crash_dialog(void)
 }
 
 } // namespace
+
+int ui_pick_file(int save, char *path, int dirs)
+{
+	bool saved = dirs == UI_DIRS_SAVED;
+	UiDirList list = saved ? config_saved_files_dirs : config_atari_files_dirs;
+	int n = saved ? config_saved_files_dir_count : config_atari_files_dir_count;
+	return save == UI_PICK_SAVE ? ui_driver->get_save_filename(path, list, n)
+	                            : ui_driver->get_load_filename(path, list, n);
+}
 
 void ui_set_checkbox(UiMenuItem *item, int on)
 {

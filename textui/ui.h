@@ -142,6 +142,11 @@ void ui_run(void);
 // a type 1-42 whose image is kb KB long, or 0
 int ui_select_cartridge_type(int kb);
 void ui_message_printf(const char *format, const char *argument);
+// A file picked in the file selector (UI_PICK_LOAD) or named in the name field, starting from
+// path and offering one of the two directory lists with Tab; 1 when picked.
+enum { UI_PICK_LOAD, UI_PICK_SAVE };
+enum { UI_DIRS_SOFTWARE, UI_DIRS_SAVED };
+int ui_pick_file(int save, char *path, int dirs);
 // A check box entry showing on (nonzero) or off.
 void ui_set_checkbox(UiMenuItem *item, int on);
 void ui_cartridge_management(void);

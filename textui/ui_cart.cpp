@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/cart.h"
-#include "core/config.h"
 #include "core/log.h"
 #include "core/machine.h"
 #include "core/util.h"
@@ -19,12 +18,6 @@ namespace {
 const long CART_HEADER_SIZE = 16;
 const long CART_MAX_IMAGE = 1024 * 1024;  // the largest type's image
 
-bool pick_software(bool save)
-{
-	return save ? ui_driver->get_save_filename(ui_cart_path, config_atari_files_dirs, config_atari_files_dir_count)
-	            : ui_driver->get_load_filename(ui_cart_path, config_atari_files_dirs, config_atari_files_dir_count);
-}
-
 void put_be32(uint8_t *out, uint32_t v)
 {
 	out[0] = (uint8_t)(v >> 24);
@@ -33,15 +26,32 @@ void put_be32(uint8_t *out, uint32_t v)
 	out[3] = (uint8_t)v;
 }
 
-bool read_exactly(FILE *f, std::vector<uint8_t> &data)
+// The software file the user picks, open for reading; null when none was picked or it
+// cannot be opened (after the message).
+FILE *open_picked(void)
 {
-	return data.empty() || fread(data.data(), 1, data.size(), f) == data.size();
+	if (!ui_pick_file(UI_PICK_LOAD, ui_cart_path, UI_DIRS_SOFTWARE))
+		return nullptr;
+	FILE *f = fopen(ui_cart_path, "rb");
+	if (f == nullptr)
+		ui_message_printf(UI_MESSAGE_CANT_LOAD, ui_cart_path);
+	return f;
+}
+
+// The rest of the file into data, and the file closed; false after the message.
+bool read_and_close(FILE *f, std::vector<uint8_t> &data)
+{
+	bool ok = data.empty() || fread(data.data(), 1, data.size(), f) == data.size();
+	fclose(f);
+	if (!ok)
+		ui_message_printf(UI_MESSAGE_CANT_LOAD, ui_cart_path);
+	return ok;
 }
 
 // The file picked with the name field, holding header (if any) and data.
 void save_image(const uint8_t *header, const std::vector<uint8_t> &data)
 {
-	if (!pick_software(true))
+	if (!ui_pick_file(UI_PICK_SAVE, ui_cart_path, UI_DIRS_SOFTWARE))
 		return;
 	UiOutputFile out(ui_cart_path);
 	if (out.stream() != nullptr && (header == nullptr || out.write(header, CART_HEADER_SIZE)) &&
@@ -53,13 +63,9 @@ void save_image(const uint8_t *header, const std::vector<uint8_t> &data)
 
 void create_cartridge(void)
 {
-	if (!pick_software(false))
+	FILE *f = open_picked();
+	if (f == nullptr)
 		return;
-	FILE *f = fopen(ui_cart_path, "rb");
-	if (f == nullptr) {
-		ui_message_printf(UI_MESSAGE_CANT_LOAD, ui_cart_path);
-		return;
-	}
 	long length = util_file_length(f);
 	if (length < 0 || (length & 0x3FF) != 0) {
 		fclose(f);
@@ -74,12 +80,8 @@ void create_cartridge(void)
 	}
 	std::vector<uint8_t> image((size_t)length);
 	rewind(f);
-	bool ok = read_exactly(f, image);
-	fclose(f);
-	if (!ok) {
-		ui_message_printf(UI_MESSAGE_CANT_LOAD, ui_cart_path);
+	if (!read_and_close(f, image))
 		return;
-	}
 	uint8_t header[CART_HEADER_SIZE] = {'C', 'A', 'R', 'T'};
 	put_be32(header + 4, (uint32_t)type);
 	put_be32(header + 8, cart_checksum(image.data(), (int)image.size()));
@@ -88,13 +90,9 @@ void create_cartridge(void)
 
 void extract_rom(void)
 {
-	if (!pick_software(false))
+	FILE *f = open_picked();
+	if (f == nullptr)
 		return;
-	FILE *f = fopen(ui_cart_path, "rb");
-	if (f == nullptr) {
-		ui_message_printf(UI_MESSAGE_CANT_LOAD, ui_cart_path);
-		return;
-	}
 	long length = util_file_length(f) - CART_HEADER_SIZE;
 	uint8_t header[CART_HEADER_SIZE];
 	rewind(f);
@@ -105,19 +103,14 @@ void extract_rom(void)
 		return;
 	}
 	std::vector<uint8_t> data((size_t)length);
-	bool ok = read_exactly(f, data);
-	fclose(f);
-	if (!ok) {
-		ui_message_printf(UI_MESSAGE_CANT_LOAD, ui_cart_path);
-		return;
-	}
-	save_image(nullptr, data);
+	if (read_and_close(f, data))
+		save_image(nullptr, data);
 }
 
 // false: nothing was picked, the cartridge menu stays
 bool insert_cartridge(void)
 {
-	if (!pick_software(false))
+	if (!ui_pick_file(UI_PICK_LOAD, ui_cart_path, UI_DIRS_SOFTWARE))
 		return false;
 	int r = cart_insert(ui_cart_path);
 	if (r == -2)

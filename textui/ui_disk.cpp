@@ -8,7 +8,6 @@
 #include <string>
 #include <strings.h>
 
-#include "core/config.h"
 #include "core/log.h"
 #include "core/util.h"
 #include "io/compfile.h"
@@ -22,13 +21,6 @@ namespace {
 
 enum { ROW_SAVE_SET = 8, ROW_LOAD_SET, ROW_ROTATE, ROW_BLANK, ROW_UNCOMPRESS };
 
-bool pick(bool save, char *path, bool saved_files)
-{
-	UiDirList dirs = saved_files ? config_saved_files_dirs : config_atari_files_dirs;
-	int n = saved_files ? config_saved_files_dir_count : config_atari_files_dir_count;
-	return save ? ui_driver->get_save_filename(path, dirs, n) : ui_driver->get_load_filename(path, dirs, n);
-}
-
 bool holds_image(int unit)
 {
 	return sio_drive_status[unit] == SIO_DRIVE_READ_ONLY || sio_drive_status[unit] == SIO_DRIVE_READ_WRITE;
@@ -41,7 +33,7 @@ void drive_row(int drive, int kind)
 	case UI_USER_SELECT:
 		if (holds_image(unit))
 			util_strlcpy(ui_disk_path, sio_drive_names[unit], sizeof ui_disk_path);
-		if (pick(false, ui_disk_path, false) && !sio_mount(drive, ui_disk_path, 0))
+		if (ui_pick_file(UI_PICK_LOAD, ui_disk_path, UI_DIRS_SOFTWARE) && !sio_mount(drive, ui_disk_path, 0))
 			ui_message_printf(UI_MESSAGE_CANT_LOAD, ui_disk_path);
 		break;
 	case UI_USER_TOGGLE:
@@ -64,7 +56,7 @@ void drive_row(int drive, int kind)
 
 void save_disk_set(void)
 {
-	if (!pick(true, ui_diskset_path, true))
+	if (!ui_pick_file(UI_PICK_SAVE, ui_diskset_path, UI_DIRS_SAVED))
 		return;
 	UiOutputFile out(ui_diskset_path);
 	bool ok = out.stream() != nullptr;
@@ -97,7 +89,7 @@ bool read_line(FILE *f, std::string &line)
 
 void load_disk_set(void)
 {
-	if (!pick(false, ui_diskset_path, true))
+	if (!ui_pick_file(UI_PICK_LOAD, ui_diskset_path, UI_DIRS_SAVED))
 		return;
 	FILE *f = fopen(ui_diskset_path, "r");
 	if (f == nullptr) {
@@ -120,7 +112,7 @@ void load_disk_set(void)
 
 void make_blank_atr(void)
 {
-	if (!pick(true, ui_disk_path, false))
+	if (!ui_pick_file(UI_PICK_SAVE, ui_disk_path, UI_DIRS_SOFTWARE))
 		return;
 	if (int drive = ui_mounted_drive(ui_disk_path)) {
 		log_print("%s is the image in D%d:", ui_disk_path, drive);
@@ -164,7 +156,7 @@ std::string proposed_name(const std::string &path)
 
 void uncompress(void)
 {
-	if (!pick(false, ui_disk_path, false))
+	if (!ui_pick_file(UI_PICK_LOAD, ui_disk_path, UI_DIRS_SOFTWARE))
 		return;
 	FILE *in = fopen(ui_disk_path, "rb");
 	if (in == nullptr) {
@@ -180,7 +172,7 @@ void uncompress(void)
 	}
 	char out_path[UI_PATH_SIZE];
 	util_strlcpy(out_path, proposed_name(ui_disk_path).c_str(), sizeof out_path);
-	if (!pick(true, out_path, false)) {
+	if (!ui_pick_file(UI_PICK_SAVE, out_path, UI_DIRS_SOFTWARE)) {
 		fclose(in);
 		return;
 	}

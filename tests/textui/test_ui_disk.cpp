@@ -135,8 +135,8 @@ TEST_F(UiDisk, DiskSetFilesAsTheyCome)
 		 {a, b, "Off", "Off", "Off", "Off", "Off", "Off"}, nullptr},
 		{"CR alone", a + "\rEmpty\r" + c + "\rOff\rOff\rOff\rOff\rOff\r", {a, "Off", c, "Off", "Off", "Off", "Off", "Off"},
 		 nullptr},
-		{"no line end at the end", "Off\nOff\nOff\nOff\nOff\nOff\nOff\n" + b, {"Off", "Off", "Off", "Off", "Off", "Off", "Off", b},
-		 nullptr},
+		{"no line end at the end", "Off\nOff\nOff\nOff\nOff\nOff\nOff\n" + b,
+		 {"Off", "Off", "Off", "Off", "Off", "Off", "Off", b}, nullptr},
 		{"cut after two lines", a + "\n" + b, {a, b, "Off", "Off", "Off", "Off", "Off", "Off"}, "ends after 2 drives"},
 		{"an empty file", "", {"Off", "Off", "Off", "Off", "Off", "Off", "Off", "Off"}, "ends after 0 drives"},
 		{"a name too long for a drive", too_long + "\n" + b + "\n", {"Off", b, "Off", "Off", "Off", "Off", "Off", "Off"},
@@ -270,7 +270,7 @@ TEST_F(UiUncompress, Refusals)
 {
 	std::string gz = gzip("game.atr.gz", atr);
 	std::vector<unsigned char> whole = fixture::read_file(gz);
-	std::string cut = fixture::write_bytes(software.file("half.atr.gz"), Bytes(whole.begin(), whole.begin() + whole.size() / 2));
+	fixture::write_bytes(software.file("half.atr.gz"), Bytes(whole.begin(), whole.begin() + whole.size() / 2));
 	struct Case {
 		const char *what;
 		char first;

@@ -225,7 +225,8 @@ TEST_F(UiCrash, EscapeWithoutAHandler)
 // the crash interrupted instead of running the jammed program again.
 TEST_F(UiCrash, ScreenshotInsideACrashRunsNoFrame)
 {
-	UiScript s(ui_downs(2) + ui_downs(12) + ui_typed("/shot.png") + std::vector<int>{key::RETURN, key::ESCAPE} + ui_downs(4));
+	UiScript s(ui_downs(2) + ui_downs(12) + ui_typed("/shot.png") + std::vector<int>{key::RETURN, key::ESCAPE} +
+	           ui_downs(4));
 	script = &s;
 	run_program(0x2000);
 	script = nullptr;

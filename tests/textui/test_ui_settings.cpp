@@ -125,7 +125,8 @@ TEST_F(UiSettings, RowsAndTheirEffects)
 		std::function<void(const UiScript &)> check;
 	};
 	const Case cases[] = {
-		{"H: goes No, Read-only, Read/write, No", [] { hdev_patch_enabled = 0; }, ui_downs(4, {key::RETURN, key::RETURN, key::RETURN}),
+		{"H: goes No, Read-only, Read/write, No", [] { hdev_patch_enabled = 0; },
+		 ui_downs(4, {key::RETURN, key::RETURN, key::RETURN}),
 		 [](const UiScript &s) {
 			 const char *shown[] = {"No ", "Read-only", "Read/write", "No "};
 			 for (int i = 0; i < 4; i++)
