@@ -272,6 +272,9 @@ bool read_file(const char *path, const char *gz_mode)
 		if (file_content.size > MAX_CONTENT)
 			fail("State file %s is too large.", path);
 	}
+	// nothing at all could be read: the library's own error for the read
+	if (!failed && file_content.size == 0)
+		state_report_error();
 	gzclose(open_file);
 	open_file = nullptr;
 	return !failed;
@@ -324,10 +327,6 @@ int load_file(const char *path, const char *gz_mode)
 	if (!read_file(path, gz_mode))
 		return 0;
 	const Buffer &in = file_content;
-	if (in.size == 0) {
-		fail("Failed read from Atari state file.");
-		return 0;
-	}
 	if (in.size < sizeof MAGIC || memcmp(in.data, MAGIC, sizeof MAGIC) != 0) {
 		fail("This is not an Korbelin state save file.");
 		return 0;

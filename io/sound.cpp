@@ -54,7 +54,8 @@ int32_t sound_volume_only_level[8];
 uint32_t sound_sample_step;
 uint32_t sound_sample_count;
 int32_t sound_poly4_pos, sound_poly5_pos, sound_poly9_pos, sound_poly17_pos;
-uint16_t sound_last_output[2];
+// the silent level, so the first sample after power-on blends from silence
+uint16_t sound_last_output[2] = {0x80, 0x80};
 
 const uint8_t sound_poly4[15] = {1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 1, 1, 0, 1, 0};
 const uint8_t sound_poly5[31] = {1, 1, 1, 1, 0, 1, 1, 0, 1, 0, 0, 1, 1, 0, 0, 0,
@@ -64,13 +65,13 @@ int32_t sound_ring_level[2][SOUND_RING_SIZE];
 int32_t sound_ring_time[2][SOUND_RING_SIZE];
 int sound_ring_write[2];
 int sound_ring_read[2];
-int32_t sound_ring_last_time[2];
+uint32_t sound_ring_last_time[2];
 int32_t sound_ring_total[2];
 int32_t sound_ring_current[2];
 
 int32_t sound_speaker_level;
 int32_t sound_speaker_last_bit;
-int32_t sound_speaker_decay_time;
+uint32_t sound_speaker_decay_time;
 
 #define POKEY_CLOCK_TENTH 178979
 #define SPEAKER_LEVEL 32
@@ -124,7 +125,7 @@ int sound_init(int32_t clock, uint16_t rate, uint8_t chips, int32_t flags)
 	copy_chip_registers(0);
 	copy_chip_registers(1);
 	sound_stereo_output = pokey_stereo;
-	sound_clock = (uint32_t)pokey_cycle_now();
+	sound_clock = pokey_cycle_now();
 	return 0;
 }
 
@@ -151,7 +152,7 @@ void sound_fill_buffer(uint8_t *buffer, int n)
 // volume-only event, not per line).
 static int32_t ring_delay(uint32_t now, int chip)
 {
-	int32_t elapsed = (int32_t)(now - (uint32_t)sound_ring_last_time[chip]);
+	int32_t elapsed = (int32_t)(now - sound_ring_last_time[chip]);
 	if (elapsed <= 0)
 		return 0;
 	uint64_t t = (uint64_t)sound_output_rate * 128u * (uint32_t)elapsed / POKEY_CLOCK_TENTH;
@@ -165,7 +166,7 @@ static void ring_push(int chip, int32_t level, uint32_t now)
 	sound_ring_time[chip][w] = ring_delay(now, chip);
 	w = w + 1 == SOUND_RING_SIZE ? 0 : w + 1;
 	sound_ring_write[chip] = w;
-	sound_ring_last_time[chip] = (int32_t)now;
+	sound_ring_last_time[chip] = now;
 	if (w == sound_ring_read[chip])  // full: the oldest event is dropped
 		sound_ring_read[chip] = w + 1 == SOUND_RING_SIZE ? 0 : w + 1;
 }
@@ -196,7 +197,7 @@ void sound_update_register(int reg, uint8_t value, int chip, int gain)
 	if (chip < 0 || chip > 1 || reg < 0 || reg > 9)
 		return;
 	std::lock_guard<std::mutex> hold(sound_lock);
-	uint32_t now = (uint32_t)pokey_cycle_now();
+	uint32_t now = pokey_cycle_now();
 	sound_clock = now;
 	copy_chip_registers(chip);
 	sound_stereo_output = pokey_stereo;
@@ -275,14 +276,14 @@ void sound_set_console_speaker(int changed)
 	if (!sound_speaker_enabled || (!changed && sound_speaker_level == 0))
 		return;
 	std::lock_guard<std::mutex> hold(sound_lock);
-	uint32_t now = (uint32_t)pokey_cycle_now();
+	uint32_t now = pokey_cycle_now();
 	sound_clock = now;
 	sound_ring_total[0] -= sound_speaker_level;
 	if (gtia_speaker != sound_speaker_last_bit) {
 		sound_speaker_level = gtia_speaker ? SPEAKER_LEVEL : 0;
-		sound_speaker_decay_time = (int32_t)now;
+		sound_speaker_decay_time = now;
 	} else if (!changed) {
-		int32_t elapsed = (int32_t)(now - (uint32_t)sound_speaker_decay_time);
+		int32_t elapsed = (int32_t)(now - sound_speaker_decay_time);
 		if (elapsed < SPEAKER_DECAY_CYCLES) {
 			sound_ring_total[0] += sound_speaker_level;
 			return;
@@ -294,7 +295,7 @@ void sound_set_console_speaker(int changed)
 		} while (elapsed >= SPEAKER_DECAY_CYCLES && sound_speaker_level > 0);
 		if (elapsed >= SPEAKER_DECAY_CYCLES)
 			elapsed = 0;
-		sound_speaker_decay_time = (int32_t)(now - (uint32_t)elapsed);
+		sound_speaker_decay_time = now - (uint32_t)elapsed;
 	}
 	ring_push(0, sound_ring_total[0] + sound_speaker_level, now);
 	sound_speaker_last_bit = gtia_speaker;
@@ -305,7 +306,7 @@ void sound_update_volume_only(void)
 {
 	{
 		std::lock_guard<std::mutex> hold(sound_lock);
-		sound_clock = (uint32_t)pokey_cycle_now();
+		sound_clock = pokey_cycle_now();
 		sound_stereo_output = pokey_stereo;
 	}
 	sound_hooks.console_speaker(0);
@@ -441,7 +442,7 @@ static void generate_locked(uint8_t *buffer, unsigned n)
 	}
 	for (int chip = 0; chip < chips; chip++)
 		if (sound_ring_read[chip] == sound_ring_write[chip])
-			sound_ring_last_time[chip] = (int32_t)sound_clock;
+			sound_ring_last_time[chip] = sound_clock;
 }
 
 // A count is taken as unsigned 16-bit; a negative one would become a huge length, so

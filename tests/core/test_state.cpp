@@ -328,16 +328,23 @@ TEST(StateFile, RefusalMessages)
 		const char *name;
 		std::string content;
 		const char *message;
+		bool plain = false;  // written as it stands, not compressed
 	} cases[] = {
 		{"version 5", s.substr(0, 8) + "\x05" + s.substr(9),
 		 "Cannot read this state file because it is an incompatible version."},
 		{"bad magic", "NOTASTATE" + s.substr(9), "This is not an Korbelin state save file."},
 		{"truncated", s.substr(0, 5000), "Failed read from Atari state file."},
+		// nothing to read: the compression library's error, not a message of the loader's
+		{"0-byte file", "", "State file I/O failed.", true},
+		{"empty stream", "", "ZLIB returned the following error: "},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
 		std::string path = dir.file("r.a8s");
-		fixture::write_gzip(path, c.content);
+		if (c.plain)
+			dir.write("r.a8s", c.content);
+		else
+			fixture::write_gzip(path, c.content);
 		fixture::LogCapture log;
 		EXPECT_EQ(state_load_file(path.c_str(), "rb"), 0);
 		EXPECT_TRUE(log.contains(c.message));
