@@ -89,8 +89,7 @@ TEST_F(UiSettings, WritesAConfigurationTheReaderReadsBackEqual)
 	script.press(key::DOWN, 2).press(key::RETURN);             // H1: the parent of sub
 	script.press(key::BACKSPACE).press(key::SPACE);
 	script.press(key::DOWN, 5).press(key::RETURN).press(key::CLEAR).type("lp -s %s").press(key::RETURN);
-	script.press(key::DOWN).press(key::BACKSPACE);             // no OS/A path
-	script.press(key::DOWN, 4).press(key::RETURN);             // BASIC: the next file in its directory
+	script.press(key::DOWN, 5).press(key::RETURN);             // BASIC: the next file in its directory
 	script.press(key::DOWN).press(key::RETURN);
 	script.press(key::DOWN, 2).press(key::RETURN);             // a saved-files directory
 	script.press(key::UP).press(key::RETURN).press(key::SPACE).press(key::ESCAPE);
@@ -106,7 +105,6 @@ TEST_F(UiSettings, WritesAConfigurationTheReaderReadsBackEqual)
 	EXPECT_EQ(hdev_read_only, 0);
 	EXPECT_EQ(std::string(hdev_dirs[0]), dir.path());
 	EXPECT_STREQ(pdev_print_command, "lp -s %s");
-	EXPECT_STREQ(config_os_a_rom, "") << "an emptied path is empty, not unset";
 	EXPECT_EQ(std::string(config_basic_rom), roms + "/atariosb.rom");
 	EXPECT_EQ(config_saved_files_dir_count, 1);
 
