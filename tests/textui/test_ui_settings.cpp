@@ -108,9 +108,10 @@ TEST_F(UiSettings, WritesAConfigurationTheReaderReadsBackEqual)
 	EXPECT_EQ(std::string(config_basic_rom), roms + "/atariosb.rom");
 	EXPECT_EQ(config_saved_files_dir_count, 1);
 
+	std::string file = config_file_name;
 	fixture::reset_settings();
 	ASSERT_NE(stored(), written);
-	ASSERT_EQ(config_read(config_file_name), 1);
+	ASSERT_EQ(config_read(file.c_str()), 1);
 	EXPECT_EQ(stored(), written);
 }
 
