@@ -134,9 +134,6 @@ extern char ui_crash_text[44];
 #define UI_MESSAGE_CANT_SAVE "Can't save \"%s\""
 #define UI_MESSAGE_CREATED "Created \"%s\""
 
-// The cartridge types' names by type number (1 to 42; 0 is none).
-extern const char *const ui_cart_type_names[43];
-
 // One visit of the menus (the crash dialog first when cpu_crash_code >= 0).
 void ui_run(void);
 // a type 1-42 whose image is kb KB long, or 0

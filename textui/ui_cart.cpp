@@ -140,17 +140,17 @@ bool insert_cartridge(void)
 
 int ui_select_cartridge_type(int kb)
 {
-	static UiMenuItem items[43];
+	static UiMenuItem items[CART_TYPE_COUNT];
 	ui_driver->init();
 	int first = 0;
-	for (int type = 1; type <= 42; type++) {
+	for (int type = 1; type < CART_TYPE_COUNT; type++) {
 		bool fits = cart_type_kb[type] == kb;
 		items[type - 1] = {(uint16_t)(fits ? UI_ITEM_ACTION : UI_ITEM_HIDDEN), (int16_t)type, nullptr,
-		                   ui_cart_type_names[type], nullptr};
+		                   cart_type_names[type], nullptr};
 		if (fits && first == 0)
 			first = type;
 	}
-	items[42] = {0, 0, nullptr, nullptr, nullptr};
+	items[CART_TYPE_COUNT - 1] = {0, 0, nullptr, nullptr, nullptr};
 	if (first == 0) {
 		log_print("No cartridge type has images of %d KB", kb);
 		return 0;

@@ -1,4 +1,4 @@
-// The menus' tables: the ATASCII code of each Atari key code, and the cartridge types' names.
+// The menus' key table: the ATASCII code that each Atari key code types.
 #include "textui/ui.h"
 
 // Rows of 16 from code 0x00; bit 6 is Shift, bit 7 Control; 0xC0-0xFF type nothing.
@@ -17,49 +17,3 @@ const uint8_t ui_key_to_atascii[256] = {
 	0x00, 0x00, 0x00, 0x00, 0xFE, 0x00, 0x7D, 0xFF, 0x06, 0x08, 0x04, 0x00, 0x00, 0x07, 0x13, 0x01,  // B0-BF
 };
 
-// The sizes in the names are those of cart_type_kb.
-const char *const ui_cart_type_names[43] = {
-	"",
-	"Standard 8 KB cartridge",
-	"Standard 16 KB cartridge",
-	"OSS '034M' 16 KB cartridge",
-	"Standard 32 KB 5200 cartridge",
-	"DB 32 KB cartridge",
-	"Two chip 16 KB 5200 cartridge",
-	"Bounty Bob 40 KB 5200 cartridge",
-	"64 KB Williams cartridge",
-	"Express 64 KB cartridge",
-	"Diamond 64 KB cartridge",
-	"SpartaDOS X 64 KB cartridge",
-	"XEGS 32 KB cartridge",
-	"XEGS 64 KB cartridge",
-	"XEGS 128 KB cartridge",
-	"OSS 'M091' 16 KB cartridge",
-	"One chip 16 KB 5200 cartridge",
-	"Atrax 128 KB cartridge",
-	"Bounty Bob 40 KB cartridge",
-	"Standard 8 KB 5200 cartridge",
-	"Standard 4 KB 5200 cartridge",
-	"Right slot 8 KB cartridge",
-	"32 KB Williams cartridge",
-	"XEGS 256 KB cartridge",
-	"XEGS 512 KB cartridge",
-	"XEGS 1 MB cartridge",
-	"MegaCart 16 KB cartridge",
-	"MegaCart 32 KB cartridge",
-	"MegaCart 64 KB cartridge",
-	"MegaCart 128 KB cartridge",
-	"MegaCart 256 KB cartridge",
-	"MegaCart 512 KB cartridge",
-	"MegaCart 1 MB cartridge",
-	"Switchable XEGS 32 KB cartridge",
-	"Switchable XEGS 64 KB cartridge",
-	"Switchable XEGS 128 KB cartridge",
-	"Switchable XEGS 256 KB cartridge",
-	"Switchable XEGS 512 KB cartridge",
-	"Switchable XEGS 1 MB cartridge",
-	"Phoenix 8 KB cartridge",
-	"Blizzard 16 KB cartridge",
-	"Atarimax 128 KB Flash cartridge",
-	"Atarimax 1 MB Flash cartridge",
-};

@@ -551,16 +551,9 @@ TEST_F(UiMenus, CartridgeImagesRefused)
 	EXPECT_EQ(script.screens()[7].line(0), "Cartridge Management") << "no message";
 }
 
-bool cartridges_built()
-{
-	return cart_type_kb[1] == 8;
-}
-
 // Create a CART image from a raw ROM, insert it, take it out again.
 TEST_F(UiMenus, CartridgeRoundTrip)
 {
-	if (!cartridges_built())
-		GTEST_SKIP() << "the cartridge types are not built yet";
 	std::string rom(16384, '\0');
 	for (size_t i = 0; i < rom.size(); i++)
 		rom[i] = (char)(i ^ (i >> 8));
@@ -609,8 +602,6 @@ TEST_F(UiMenus, CartridgeRoundTrip)
 // several types asks for one, and Escape there leaves none.
 TEST_F(UiMenus, CartridgesSwitchTheMachine)
 {
-	if (!cartridges_built())
-		GTEST_SKIP() << "the cartridge types are not built yet";
 	std::string data(32768, '\x5A');
 	uint32_t sum = cart_checksum(reinterpret_cast<const uint8_t *>(data.data()), (int)data.size());
 	std::string header = "CART";
@@ -659,18 +650,17 @@ TEST_F(UiMenus, RunAtariProgram)
 {
 	fixture::Bytes atr = fixture::make_disk({true, 128, 720, 0, false});
 	std::string path = fixture::write_bytes(software.file("game.atr"), atr);
-	bool opens = machine_detect_file_type(path.c_str()) != FILE_TYPE_UNKNOWN;
-	std::vector<int> keys = {key::RETURN, fixture::key_for_char('g'), key::RETURN};
-	if (!opens)
-		keys = keys + std::vector<int>{key::SPACE, key::ESCAPE};
-	UiScript script(keys);
-	visit();
-	EXPECT_TRUE(script.exact());
-	if (!opens) {
-		EXPECT_EQ(script.screens()[3].hint().substr(0, 12), "Can't load \"") << "file opening not built yet";
-		return;
+	std::string notes = software.write("notes.txt", "not a program");
+	{
+		UiScript script({key::RETURN, fixture::key_for_char('n'), key::RETURN, key::SPACE, key::ESCAPE});
+		visit();
+		EXPECT_TRUE(script.exact());
+		EXPECT_EQ(script.screens()[3].hint(), ui_shortened("Can't load \"" + notes + "\""));
 	}
-	EXPECT_STREQ(sio_drive_names[0], path.c_str()) << "the menus leave at once";
+	UiScript script({key::RETURN, fixture::key_for_char('g'), key::RETURN});
+	visit();
+	EXPECT_TRUE(script.exact()) << "the menus leave once the program is open";
+	EXPECT_STREQ(sio_drive_names[0], path.c_str());
 	sio_dismount(1);
 }
 
