@@ -155,7 +155,8 @@ TEST_F(UiSettings, RowsAndTheirEffects)
 			 EXPECT_STREQ(config_os_b_rom, "");
 			 EXPECT_NE(config_xlxe_rom[0], '\0');
 		 }},
-		{"a new H: root starts at its top", [] {
+		{"a new H: root starts at its top and closes the files below it", [] {
+			 hdev_files[3] = tmpfile();
 			 snprintf(hdev_dirs[1], sizeof hdev_dirs[1], "/somewhere");
 			 snprintf(hdev_current_dirs[1], sizeof hdev_current_dirs[1], "GAMES/");
 			 snprintf(hdev_current_dirs[2], sizeof hdev_current_dirs[2], "DOS/");
@@ -165,6 +166,7 @@ TEST_F(UiSettings, RowsAndTheirEffects)
 			 EXPECT_STREQ(hdev_dirs[1], "");
 			 EXPECT_STREQ(hdev_current_dirs[1], "");
 			 EXPECT_STREQ(hdev_current_dirs[2], "DOS/") << "the other units keep theirs";
+			 EXPECT_EQ(hdev_count_open_files(), 0);
 		 }},
 	};
 	for (const Case &c : cases) {
@@ -326,6 +328,28 @@ TEST_F(UiSettings, AdvancedHOptions)
 	EXPECT_EQ(s[19].hint(), "") << "H1: is at its root";
 	EXPECT_EQ(s[20].hint(), "Backspace: reset to root");
 	EXPECT_EQ(s[21].line(6), "H2:");
+}
+
+TEST_F(UiSettings, OpenHFilesAndTheirRow)
+{
+	struct Case {
+		int open;
+		const char *row, *hint;
+	};
+	const Case cases[] = {{1, "1 currently open file", "Backspace: close"},
+	                      {3, "3 currently open files", "Backspace: close all"}};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.open);
+		for (int i = 0; i < c.open; i++)
+			hdev_files[2 * i] = tmpfile();
+		UiScript script(ui_downs(10) + std::vector<int>{key::DOWN, key::BACKSPACE, key::ESCAPE, key::ESCAPE});
+		ui_emulator_settings();
+		EXPECT_TRUE(script.exact());
+		EXPECT_EQ(script.screens()[12].selected(), c.row);
+		EXPECT_EQ(script.screens()[12].hint(), c.hint);
+		EXPECT_EQ(script.screens()[13].line(3), "0 currently open files") << "Backspace closed them";
+		EXPECT_EQ(hdev_count_open_files(), 0);
+	}
 }
 
 } // namespace
