@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frontend/fe_clock.h"
 #include "frontend/fe_game.h"
 #include "frontend/mixer.h"
 #include "io/sound.h"
@@ -24,7 +25,7 @@ void fe_open_sound(void)
 		fprintf(stderr, "Couldn't open sound: %s\n", SDL_GetError());
 		return;
 	}
-	SDL_Delay(1000);
+	fe_clock_delay(1000);  // the device settles
 	sound_init(1789790, 44100, 1, 1);
 	SDL_PauseAudio(fe_state.snd_enable ? 0 : 1);
 	mixer_apply_volume();

@@ -4,7 +4,88 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "frontend/browser.h"
+#include "frontend/draw.h"
 #include "frontend/fe_game.h"
+#include "frontend/keymap.h"
+#include "frontend/menu.h"
+
+int32_t joycfg_edit_reverse_analog;
+int32_t joycfg_edit_autofire_enabled;
+int32_t joycfg_edit_autofire_period;
+int32_t joycfg_menu_row;
+
+namespace {
+
+const int MESSAGE_X = 220, MESSAGE_Y = 80;
+enum { ROW_SWAP, ROW_PERIOD, ROW_MODE, ROW_LOAD, ROW_SAVE, ROW_RESET, ROW_BACK };
+
+const char *const LABELS[JOYCFG_MENU_ROWS] = {
+	"Swap Analog/Cursor :", "Auto fire period   :", "Auto fire mode     :", "Load joystick",
+	"Save joystick",        "Reset joystick",       "Back to Menu",
+};
+
+void take_live(void)
+{
+	joycfg_edit_reverse_analog = fe_state.reverse_analog;
+	joycfg_edit_autofire_enabled = fe_state.autofire_enabled;
+	joycfg_edit_autofire_period = fe_state.autofire_period;
+}
+
+void apply(void)
+{
+	fe_state.reverse_analog = joycfg_edit_reverse_analog;
+	fe_state.autofire_period = joycfg_edit_autofire_period;
+	if (joycfg_edit_autofire_enabled != fe_state.autofire_enabled)
+		keymap_set_autofire(joycfg_edit_autofire_enabled);
+}
+
+void message(const char *text, int success)
+{
+	menu_message(MESSAGE_X, MESSAGE_Y, text, success);
+}
+
+int act_row(uint32_t buttons)
+{
+	switch (joycfg_menu_row) {
+	case ROW_SWAP: joycfg_edit_reverse_analog = !joycfg_edit_reverse_analog; break;
+	case ROW_PERIOD:
+		if (buttons == PAD_RIGHT)
+			joycfg_edit_autofire_period = std::min(joycfg_edit_autofire_period + 1, JOYCFG_AUTOFIRE_PERIOD_MAX);
+		else
+			joycfg_edit_autofire_period = std::max(joycfg_edit_autofire_period - 1, 0);
+		break;
+	case ROW_MODE: joycfg_edit_autofire_enabled = !joycfg_edit_autofire_enabled; break;
+	case ROW_LOAD: {
+		int r = browser_request_file(BROWSER_KIND_JOYSTICK);
+		joycfg_draw_menu();
+		if (r == 1) {
+			message("File loaded !", 1);
+			take_live();
+		} else if (r == -1) {
+			message("Can't load file !", 0);
+		}
+		return MENU_CLEAR_REPEAT;
+	}
+	case ROW_SAVE:
+		apply();
+		if (fe_write_joystick_file() == 0)
+			message("File saved !", 1);
+		else
+			message("Can't save file !", 0);
+		break;
+	case ROW_RESET:
+		message("Reset joystick !", 0);
+		joycfg_reset();
+		take_live();
+		break;
+	case ROW_BACK: apply(); return MENU_CLOSE;
+	default: break;
+	}
+	return 0;
+}
+
+} // namespace
 
 void joycfg_reset(void)
 {
@@ -45,4 +126,68 @@ void joycfg_parse(FILE *f)
 			fe_state.autofire_period = std::clamp(period, 0, JOYCFG_AUTOFIRE_PERIOD_MAX);
 		}
 	});
+}
+
+void joycfg_draw_menu(void)
+{
+	draw_show_help_background();
+	uint16_t cyan = draw_map_rgb(0, 255, 255), blue = draw_map_rgb(128, 128, 255);
+	for (int row = 0; row < JOYCFG_MENU_ROWS; row++) {
+		int y = 15 + 10 * row + (row > ROW_MODE ? 10 : 0);
+		uint16_t colour = row == joycfg_menu_row ? cyan : blue;
+		draw_text(50, y, LABELS[row], colour);
+		char value[16];
+		if (row == ROW_SWAP || row == ROW_MODE) {
+			snprintf(value, sizeof value, "%s",
+			         (row == ROW_SWAP ? joycfg_edit_reverse_analog : joycfg_edit_autofire_enabled) ? "yes" : "no");
+			menu_pad_text(value, 4);
+		} else if (row == ROW_PERIOD) {
+			snprintf(value, sizeof value, "%d", (int)joycfg_edit_autofire_period + 1);
+			menu_pad_text(value, 7);
+		} else {
+			continue;
+		}
+		draw_text(180, y, value, colour);
+	}
+}
+
+int joycfg_menu_buttons(uint32_t buttons)
+{
+	if (buttons & PAD_R) {
+		menu_reset_settings();
+		apply();
+		return MENU_CLOSE;
+	}
+	if (buttons == PAD_LEFT || buttons == PAD_RIGHT || buttons == PAD_B || buttons == PAD_A)
+		return act_row(buttons);
+	if (buttons & PAD_UP)
+		joycfg_menu_row = (joycfg_menu_row + JOYCFG_MENU_ROWS - 1) % JOYCFG_MENU_ROWS;
+	else if (buttons & PAD_DOWN)
+		joycfg_menu_row = (joycfg_menu_row + 1) % JOYCFG_MENU_ROWS;
+	else if (buttons & PAD_Y)
+		return MENU_CLOSE;  // the copies are dropped
+	else if (buttons & PAD_SELECT) {
+		apply();
+		return MENU_CLOSE;
+	}
+	return 0;
+}
+
+int joycfg_run_menu(void)
+{
+	keymap_wait_release();
+	take_live();
+	MenuRepeat repeat = {};
+	for (;;) {
+		joycfg_draw_menu();
+		draw_flip();
+		int r = joycfg_menu_buttons(menu_wait_press(&repeat).buttons);
+		if (r & MENU_CLOSE)
+			break;
+		if (r & MENU_CLEAR_REPEAT)
+			menu_repeat_clear(&repeat);
+	}
+	keymap_wait_release();
+	draw_clear_both_buffers();
+	return 1;
 }

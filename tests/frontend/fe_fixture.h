@@ -7,6 +7,13 @@
 
 #include <SDL.h>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <deque>
+#include <functional>
+#include <stdexcept>
+#include <vector>
 
 #include "frontend/draw.h"
 #include "frontend/fe_clock.h"
@@ -19,8 +26,15 @@ inline uint32_t fake_ticks(void)
 {
 	return fake_ms;
 }
+// The screen as the last pause of a second or more (a message's) showed it
+inline std::vector<uint16_t> paused_screen;
 inline void fake_delay(uint32_t ms)
 {
+	if (ms >= 1000 && fe_screen != nullptr) {
+		const uint8_t *p = static_cast<const uint8_t *>(fe_screen->pixels);
+		paused_screen.assign(reinterpret_cast<const uint16_t *>(p),
+		                     reinterpret_cast<const uint16_t *>(p + (size_t)fe_screen->h * fe_screen->pitch));
+	}
 	fake_ms += ms;
 }
 
@@ -58,17 +72,149 @@ inline void hold(uint32_t mask)
 		pad_read(&s);
 }
 
+// A scripted hand on the buttons for screens that run their own loops. Each step holds
+// its mask for ms milliseconds of the fake clock, then runs its check (if any) while the
+// screen still shows what that step did. The clock moves a millisecond with every
+// reading, besides what the program waits for itself. At the end every button is let
+// go; a program that is still reading a minute later fails the test instead of hanging it.
+struct Step {
+	uint32_t mask;
+	uint32_t ms;
+	std::function<void()> then = nullptr;
+};
+
+inline std::deque<Step> script_steps;
+inline uint32_t script_mask;      // held once the queued events are taken
+inline uint32_t script_step_end;  // when the step being held is over
+inline std::function<void()> script_then;
+
+// releases first, so that no reading sees the old and the new buttons together
+inline void queue_transition(uint32_t from, uint32_t to)
+{
+	for (int down = 0; down < 2; down++)
+		for (int n = 0; n < 12; n++) {
+			uint32_t bit = 1u << n;
+			if ((from & bit) != (to & bit) && ((to & bit) != 0) == (down == 1))
+				push_key(n, down == 1);
+		}
+}
+
+inline uint32_t script_ticks(void)
+{
+	fake_ms += 1;
+	if ((int32_t)(fake_ms - script_step_end) < 0)
+		return fake_ms;
+	if (script_then) {
+		std::function<void()> then = std::move(script_then);
+		script_then = nullptr;
+		then();
+	}
+	if (script_steps.empty()) {
+		// the hand lets go at the end
+		if (script_mask != 0) {
+			queue_transition(script_mask, 0);
+			script_mask = 0;
+			script_step_end = fake_ms;
+		}
+		if (fake_ms - script_step_end > 60000)
+			throw std::runtime_error("the program still waits for buttons after the script ended");
+		return fake_ms;
+	}
+	Step s = std::move(script_steps.front());
+	script_steps.pop_front();
+	queue_transition(script_mask, s.mask);
+	script_mask = s.mask;
+	script_step_end = fake_ms + s.ms;
+	script_then = std::move(s.then);
+	return fake_ms;
+}
+
+// Presses one after another: each held for 60 ms, then 250 ms with no button.
+inline std::vector<Step> presses(std::initializer_list<uint32_t> masks)
+{
+	std::vector<Step> steps;
+	for (uint32_t m : masks) {
+		steps.push_back({m, 60});
+		steps.push_back({0, 250});
+	}
+	return steps;
+}
+
+// The script for the scope; the buttons start released.
+class Script {
+public:
+	explicit Script(const std::vector<Step> &steps)
+	{
+		hold(0);
+		script_steps.assign(steps.begin(), steps.end());
+		script_mask = 0;
+		script_step_end = fake_ms;
+		script_then = nullptr;
+		saved_ = fe_clock_ticks;
+		fe_clock_ticks = script_ticks;
+	}
+	~Script()
+	{
+		fe_clock_ticks = saved_;
+		script_steps.clear();
+		script_then = nullptr;
+	}
+	Script(const Script &) = delete;
+	Script &operator=(const Script &) = delete;
+	// steps not reached yet
+	size_t left() const { return script_steps.size(); }
+
+private:
+	uint32_t (*saved_)(void);
+};
+
+// The screen as a PNG a person can look at, in $KORBELIN_TEST_OUTPUT (default: the
+// temporary directory); returns its path.
+inline std::string keep_screen(const std::string &name)
+{
+	const char *env = getenv("KORBELIN_TEST_OUTPUT");
+	std::string dir = env != nullptr && *env ? env : std::filesystem::temp_directory_path().string();
+	std::string path = dir + "/" + name + ".png";
+	draw_save_png(fe_screen, path.c_str());
+	return path;
+}
+
+// The screen's pixel (x, y)
+inline uint16_t screen_pixel(int x, int y)
+{
+	return reinterpret_cast<const uint16_t *>(static_cast<const uint8_t *>(fe_screen->pixels) + y * fe_screen->pitch)[x];
+}
+
+// Pixels of this colour in the screen's rectangle, now or in the last message's pause
+inline int count_colour(int x, int y, int w, int h, uint16_t colour)
+{
+	int n = 0;
+	for (int j = y; j < y + h; j++)
+		for (int i = x; i < x + w; i++)
+			n += screen_pixel(i, j) == colour;
+	return n;
+}
+inline int count_paused_colour(int x, int y, int w, int h, uint16_t colour)
+{
+	int n = 0;
+	size_t row = (size_t)fe_screen->pitch / 2;
+	for (int j = y; j < y + h; j++)
+		for (int i = x; i < x + w; i++)
+			n += paused_screen.size() > j * row + i && paused_screen[j * row + i] == colour;
+	return n;
+}
+
 class FrontEnd : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-		ASSERT_EQ(fe_init_video(), 1) << "the pictures beside the program are missing?";
 		saved_ticks_ = fe_clock_ticks;
 		saved_delay_ = fe_clock_delay;
 		fe_clock_ticks = fake_ticks;
-		fe_clock_delay = fake_delay;
+		fe_clock_delay = fake_delay;  // the sound device's second of settling too
 		fake_ms = 100000;
+		ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+		ASSERT_EQ(fe_init_video(), 1) << "the pictures beside the program are missing?";
 		SDL_Event e;
 		while (SDL_PollEvent(&e)) {
 		}

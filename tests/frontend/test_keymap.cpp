@@ -28,7 +28,7 @@ protected:
 		keymap_reset_defaults();
 		fe_state.view_fps = 0;
 		input_consol = 7;
-		keymap_poll();  // the first poll only opens the menu
+		keymap_first_poll = 0;  // the first poll would open the main menu
 	}
 	// hold these buttons, let ms pass, poll
 	static int poll(uint32_t buttons, uint32_t ms = 20)
@@ -116,7 +116,7 @@ TEST_F(Keymap, AutoFirePeriodsAcrossTheClockWrap)
 	};
 	for (const Case &c : cases) {
 		keymap_reset_state();
-		keymap_poll();
+		keymap_first_poll = 0;
 		fefix::fake_ms = c.start_ms;
 		fe_state.autofire_period = c.period;
 		fe_state.autofire_phase = 0;

@@ -90,7 +90,7 @@ protected:
 		memset(fe_state.cheats, 0, sizeof fe_state.cheats);
 		keymap_reset_state();
 		keymap_reset_defaults();
-		keymap_poll();
+		keymap_first_poll = 0;  // the first poll would open the main menu
 	}
 	static int poll(uint32_t buttons, uint32_t ms = 50)
 	{
