@@ -349,9 +349,8 @@ int editor_wrap_from_line(int row, int cursor_offset)
 {
 	row = std::clamp(row, 0, count());
 	std::vector<EditorLine> rows = wrap(st.work, cursor_offset, row, &st.row, &st.column);
-	int inserted = (int)rows.size();
-	replace_rows(row, 0, rows);
-	return std::min(row + inserted, count());
+	replace_rows(row, 0, rows);  // as many as there is room for
+	return row + (int)rows.size();
 }
 
 int editor_reflow_paragraph(int row)

@@ -88,11 +88,15 @@ inline uint32_t script_mask;      // held once the queued events are taken
 inline uint32_t script_step_end;  // when the step being held is over
 inline std::function<void()> script_then;
 
-// releases first, so that no reading sees the old and the new buttons together
+// Releases first, so that no reading sees the old and the new buttons together; the
+// shoulder buttons go down before the others and up after them, as a hand holds L or R
+// and then presses.
 inline void queue_transition(uint32_t from, uint32_t to)
 {
+	static const int RELEASE_ORDER[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+	static const int PRESS_ORDER[12] = {10, 11, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
 	for (int down = 0; down < 2; down++)
-		for (int n = 0; n < 12; n++) {
+		for (int n : down ? PRESS_ORDER : RELEASE_ORDER) {
 			uint32_t bit = 1u << n;
 			if ((from & bit) != (to & bit) && ((to & bit) != 0) == (down == 1))
 				push_key(n, down == 1);
