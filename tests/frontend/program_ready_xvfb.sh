@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the program in a real X window under Xvfb with the free OS and BASIC in its ROM
-# search path (the current directory) and the given TV mode, takes screenshots of the
-# window until BASIC's READY shows (at most a minute) and prints the last one's path on
-# the last line.
+# search path (the current directory) and the given TV mode, leaves the main menu it opens
+# in, takes screenshots of the window until BASIC's READY shows (at most a minute) and
+# prints the last one's path on the last line.
 # Usage: program_ready_xvfb.sh PROGRAM ROMDIR NTSC|PAL OUTPUT.png
 set -uo pipefail
 program=$1 romdir=$2 tv=$3 out=$4
@@ -15,6 +15,7 @@ ln -s "$romdir/atarixl.rom" "$work/atarixl.rom"
 ln -s "$romdir/ataribas.rom" "$work/ataribas.rom"
 printf 'Korbelin Emulator, Version 2.0.2\nDISABLE_BASIC=0\nDEFAULT_TV_MODE=%s\n' "$tv" >"$work/.korbelin.cfg"
 start_program
+leave_first_menu
 # "READY" is on the second text row: more than one colour shows there once it is printed
 ready_shown() {
 	kill -0 "$pid" 2>/dev/null || { echo "the program stopped"; exit 1; }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Starts the program in a real X window under Xvfb: a 400x240 window must open while the
-# process keeps running, and the exit key (SELECT, Esc on a desktop) must end it with 0.
+# Starts the program in a real X window under Xvfb: a 400x240 window must open on the main
+# menu while the process keeps running, and the menu's "Exit" confirmed with B must end it
+# with 0.
 set -uo pipefail
 program=$1
 work=$(mktemp -d)
@@ -13,11 +14,7 @@ geometry=$(xwininfo -id "$window" | awk '/Width:/{w=$2} /Height:/{h=$2} END{prin
 [ "$geometry" = "400x240" ] || { echo "window is $geometry, not 400x240"; exit 1; }
 kill -0 "$pid" 2>/dev/null || { echo "the program did not keep running"; exit 1; }
 
-xdotool key --window "$window" Escape
-ended() { ! kill -0 "$pid" 2>/dev/null; }
-wait_for ended || { echo "the exit key did not end the program"; exit 1; }
-wait "$pid"
-status=$?
-[ "$status" -eq 0 ] || { echo "exit status $status"; exit 1; }
+wait_for menu_row_lit 6 || { echo "no main menu"; exit 1; }
+quit_through_menu 6
 [ -f "$work/.korbelin.cfg" ] || { echo "no fresh configuration file was written"; exit 1; }
 echo "window 400x240, exit status 0"

@@ -50,10 +50,11 @@ std::string words(size_t n)
 	return s;
 }
 
-class EditorBuffer : public ::testing::Test {
+class EditorBuffer : public fefix::FrontEnd {
 protected:
 	void SetUp() override
 	{
+		FrontEnd::SetUp();
 		editor_create_state();
 		snprintf(fe_state.base_dir, sizeof fe_state.base_dir, "%s", dir_.path().c_str());
 		snprintf(fe_state.game_name, sizeof fe_state.game_name, "game");

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the program in a real X window under Xvfb with the free OS and BASIC and a button
-# mapping that puts the built-in menus on X (Space on a desktop); waits for BASIC's READY
-# screen, presses the key, waits for the menus' box to appear, takes a screenshot of the
+# mapping that puts the built-in menus on X (Space on a desktop); leaves the main menu it
+# opens in, waits for BASIC's READY screen, presses the key, waits for the menus' box to appear, takes a screenshot of the
 # window and prints its path on the last line.
 # Usage: ui_menu_xvfb.sh PROGRAM ROMDIR OUTPUT.png
 set -uo pipefail
@@ -34,6 +34,7 @@ printf 'Korbelin Emulator, Version 2.0.2\nDISABLE_BASIC=0\n' >"$work/.korbelin.c
 mkdir -p "$work/kbd"
 printf 'X=114\n' >"$work/kbd/default.kbd"   # action 114 opens the built-in menus
 start_program
+leave_first_menu
 await_text 40x8+56+32 "no READY screen"
 xdotool key --window "$window" space
 # the box under the menu's title runs across the whole text area
