@@ -19,8 +19,8 @@ uint8_t cheat_poke_value = 3;
 int cheat_match_count;
 uint16_t cheat_matches[CHEAT_MATCHES_KEPT];
 
-int cheat_menu_row = 11;
-int cheat_selected_slot;
+int32_t cheat_menu_row = 11;
+int32_t cheat_selected_slot;
 
 std::vector<std::string> cheat_list_lines;
 int cheat_list_count = -1;
@@ -142,12 +142,12 @@ void step_byte(uint8_t &v, int direction)
 
 int act_row(uint32_t buttons)
 {
-	int direction = buttons == PAD_LEFT ? -1 : buttons == PAD_RIGHT ? 1 : 0;
+	int direction = menu_direction(buttons);
 	bool slot_rows = cheat_menu_row == ROW_ENABLE || cheat_menu_row == ROW_VALUE || cheat_menu_row == ROW_IMPORT ||
 	                 cheat_menu_row == ROW_DELETE;
 	if (slot_rows && direction != 0) {
 		cheat_selected_slot = (cheat_selected_slot + direction + FE_CHEAT_COUNT) % FE_CHEAT_COUNT;
-		return 1;
+		return 0;
 	}
 	switch (cheat_menu_row) {
 	case ROW_OLD: step_byte(cheat_old_value, direction); cheat_count_matches(); break;
@@ -184,10 +184,10 @@ int act_row(uint32_t buttons)
 	}
 	case ROW_SAVE: cheat_save_current(); break;
 	case ROW_RESET: reset_cheats(); break;
-	case ROW_BACK: return 0;
+	case ROW_BACK: return MENU_CLOSE;
 	default: break;
 	}
-	return 1;
+	return 0;
 }
 
 // The rows' places: gaps after rows 4, 9, 10 and 13; a match list of two lines moves
@@ -319,21 +319,17 @@ int cheat_menu_buttons(uint32_t buttons)
 		fe_quit(0);
 	if (buttons & PAD_L) {
 		menu_run_keyboard();
-		return 0;
+		return MENU_CLOSE;
 	}
 	if (buttons & PAD_R) {
 		reset_cheats();
-		return 1;
-	}
-	if (buttons & PAD_UP)
-		cheat_menu_row = (cheat_menu_row + CHEAT_MENU_ROWS - 1) % CHEAT_MENU_ROWS;
-	else if (buttons & PAD_DOWN)
-		cheat_menu_row = (cheat_menu_row + 1) % CHEAT_MENU_ROWS;
-	else if (buttons == PAD_LEFT || buttons == PAD_RIGHT || buttons == PAD_A || buttons == PAD_B)
-		return act_row(buttons);
-	else if (buttons & (PAD_Y | PAD_SELECT))
 		return 0;
-	return 1;
+	}
+	if (menu_move_row(&cheat_menu_row, CHEAT_MENU_ROWS, buttons))
+		return 0;
+	if (menu_acts_on_row(buttons))
+		return act_row(buttons);
+	return buttons & (PAD_Y | PAD_SELECT) ? MENU_CLOSE : 0;
 }
 
 int cheat_run_menu(void)
@@ -342,13 +338,7 @@ int cheat_run_menu(void)
 	if (cheat_snapshot.empty())
 		take_snapshot();
 	cheat_count_matches();
-	MenuRepeat repeat = {};
-	for (;;) {
-		cheat_draw_menu();
-		draw_flip();
-		if (!cheat_menu_buttons(menu_wait_press(&repeat).buttons))
-			break;
-	}
+	menu_loop(cheat_draw_menu, cheat_menu_buttons);
 	keymap_wait_release();
 	draw_clear_both_buffers();
 	return 1;

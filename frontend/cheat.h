@@ -22,8 +22,8 @@ extern int cheat_match_count;
 extern uint16_t cheat_matches[CHEAT_MATCHES_KEPT];  // the first ones, ascending
 
 // Screen state, kept between visits
-extern int cheat_menu_row;
-extern int cheat_selected_slot;
+extern int32_t cheat_menu_row;
+extern int32_t cheat_selected_slot;
 
 // Cheat list
 extern std::vector<std::string> cheat_list_lines;
@@ -34,7 +34,7 @@ extern int cheat_list_top;
 // The cheat screen; returns 1.
 int cheat_run_menu(void);
 void cheat_draw_menu(void);
-// One accepted button mask: 1 while the screen stays open, 0 when it leaves.
+// One accepted button mask: the menus' MENU_CLOSE flag when the screen leaves.
 int cheat_menu_buttons(uint32_t buttons);
 // Addresses whose snapshot byte is the old value while memory holds the new one.
 void cheat_count_matches(void);

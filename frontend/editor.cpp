@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/util.h"
 #include "frontend/draw.h"
 #include "frontend/fe_game.h"
 
@@ -201,11 +202,6 @@ bool same_file(const char *a, const char *b)
 	return strcmp(a, b) == 0;
 }
 
-bool write_all(FILE *f, const std::string &s)
-{
-	return s.empty() || fwrite(s.data(), 1, s.size(), f) == s.size();
-}
-
 } // namespace
 
 void editor_create_state(void)
@@ -260,20 +256,16 @@ int editor_save_file(const char *path)
 		editor_options.modified = 0;
 		return 0;
 	}
-	// a whole new copy first, so that a failed save leaves the old file as it was
-	std::string part = std::string(path) + ".part";
-	FILE *f = fopen(part.c_str(), "wb");
-	if (f == nullptr)
-		return 1;
-	bool ok = true;
-	for (const EditorLine &l : lines)
-		ok = ok && write_all(f, l.text) && write_all(f, l.sep) && ((l.flags & EDITOR_SOFT) || write_all(f, "\r\n"));
-	ok = fclose(f) == 0 && ok;
-	ok = ok && rename(part.c_str(), path) == 0;
-	if (!ok) {
-		remove(part.c_str());
-		return 1;
+	std::string text;
+	for (const EditorLine &l : lines) {
+		text += l.text;
+		text += l.sep;
+		if (!(l.flags & EDITOR_SOFT))
+			text += "\r\n";
 	}
+	// a whole new copy first, so that a failed save leaves the old file as it was
+	if (util_replace_file(path, text.data(), text.size()) != 0)
+		return 1;
 	if (is_comment)
 		fe_state.comment_exists = 1;
 	editor_options.modified = 0;

@@ -158,13 +158,11 @@ int joycfg_menu_buttons(uint32_t buttons)
 		apply();
 		return MENU_CLOSE;
 	}
-	if (buttons == PAD_LEFT || buttons == PAD_RIGHT || buttons == PAD_B || buttons == PAD_A)
+	if (menu_acts_on_row(buttons))
 		return act_row(buttons);
-	if (buttons & PAD_UP)
-		joycfg_menu_row = (joycfg_menu_row + JOYCFG_MENU_ROWS - 1) % JOYCFG_MENU_ROWS;
-	else if (buttons & PAD_DOWN)
-		joycfg_menu_row = (joycfg_menu_row + 1) % JOYCFG_MENU_ROWS;
-	else if (buttons & PAD_Y)
+	if (menu_move_row(&joycfg_menu_row, JOYCFG_MENU_ROWS, buttons))
+		return 0;
+	if (buttons & PAD_Y)
 		return MENU_CLOSE;  // the copies are dropped
 	else if (buttons & PAD_SELECT) {
 		apply();
@@ -177,16 +175,7 @@ int joycfg_run_menu(void)
 {
 	keymap_wait_release();
 	take_live();
-	MenuRepeat repeat = {};
-	for (;;) {
-		joycfg_draw_menu();
-		draw_flip();
-		int r = joycfg_menu_buttons(menu_wait_press(&repeat).buttons);
-		if (r & MENU_CLOSE)
-			break;
-		if (r & MENU_CLEAR_REPEAT)
-			menu_repeat_clear(&repeat);
-	}
+	menu_loop(joycfg_draw_menu, joycfg_menu_buttons);
 	keymap_wait_release();
 	draw_clear_both_buffers();
 	return 1;

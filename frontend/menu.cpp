@@ -203,17 +203,42 @@ void draw_number(int y, int value, uint16_t colour)
 	draw_text(170, y, text, colour);
 }
 
-int direction_of(uint32_t buttons)
-{
-	return buttons == PAD_LEFT ? -1 : buttons == PAD_RIGHT ? 1 : 0;
-}
+} // namespace
 
-bool acts_on_row(uint32_t buttons)
+int menu_acts_on_row(uint32_t buttons)
 {
 	return buttons == PAD_LEFT || buttons == PAD_RIGHT || buttons == PAD_B || buttons == PAD_A;
 }
 
-} // namespace
+int menu_direction(uint32_t buttons)
+{
+	return buttons == PAD_LEFT ? -1 : buttons == PAD_RIGHT ? 1 : 0;
+}
+
+int menu_move_row(int32_t *row, int rows, uint32_t buttons)
+{
+	if (buttons & PAD_UP)
+		*row = (*row + rows - 1) % rows;
+	else if (buttons & PAD_DOWN)
+		*row = (*row + 1) % rows;
+	else
+		return 0;
+	return 1;
+}
+
+void menu_loop(void (*draw)(void), int (*act)(uint32_t buttons))
+{
+	MenuRepeat repeat = {};
+	for (;;) {
+		draw();
+		draw_flip();
+		int r = act(menu_wait_press(&repeat).buttons);
+		if (r & MENU_CLOSE)
+			return;
+		if (r & MENU_CLEAR_REPEAT)
+			menu_repeat_clear(&repeat);
+	}
+}
 
 void menu_repeat_clear(MenuRepeat *r)
 {
@@ -314,13 +339,9 @@ int menu_main_buttons(uint32_t buttons)
 	}
 	if (buttons & PAD_R)
 		return act_reset(0);
-	if (acts_on_row(buttons))
-		return MAIN_ROWS[menu_main_row].act(direction_of(buttons));
-	if (buttons & PAD_UP)
-		menu_main_row = (menu_main_row + MENU_MAIN_ROWS - 1) % MENU_MAIN_ROWS;
-	else if (buttons & PAD_DOWN)
-		menu_main_row = (menu_main_row + 1) % MENU_MAIN_ROWS;
-	else if (buttons & (PAD_Y | PAD_SELECT))
+	if (menu_acts_on_row(buttons))
+		return MAIN_ROWS[menu_main_row].act(menu_direction(buttons));
+	if (!menu_move_row(&menu_main_row, MENU_MAIN_ROWS, buttons) && (buttons & (PAD_Y | PAD_SELECT)))
 		return MENU_CLOSE;
 	return 0;
 }
@@ -329,16 +350,7 @@ int menu_run_main(void)
 {
 	fe_pause_sound_for_menu();
 	keymap_wait_release();
-	MenuRepeat repeat = {};
-	for (;;) {
-		menu_draw_main();
-		draw_flip();
-		int r = menu_main_buttons(menu_wait_press(&repeat).buttons);
-		if (r & MENU_CLEAR_REPEAT)
-			menu_repeat_clear(&repeat);
-		if (r & MENU_CLOSE)
-			break;
-	}
+	menu_loop(menu_draw_main, menu_main_buttons);
 	keymap_wait_release();
 	draw_clear_both_buffers();
 	draw_clear_emulator_surface(0);

@@ -82,6 +82,13 @@ PadState menu_wait_change(MenuRepeat *r);
 // text over what the screen shows, yellow for success, red for failures and resets;
 // flipped, then a second's pause
 void menu_message(int x, int y, const char *text, int success);
+// A screen's loop: draw, flip, an accepted press to act on, until it gives MENU_CLOSE.
+void menu_loop(void (*draw)(void), int (*act)(uint32_t buttons));
+// UP and DOWN move row round 0 .. rows - 1; 1 when one of them was held.
+int menu_move_row(int32_t *row, int rows, uint32_t buttons);
+// LEFT, RIGHT, A or B alone, the buttons that act on a row; -1, 1, 0, 0 as a direction.
+int menu_acts_on_row(uint32_t buttons);
+int menu_direction(uint32_t buttons);
 
 // 1 when it closes without ending the process.
 int menu_run_main(void);

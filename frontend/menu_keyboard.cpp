@@ -218,12 +218,10 @@ int menu_keyboard_buttons(uint32_t buttons)
 		step_layer(1);
 		normalise();
 		keymap_wait_release();
-	} else if (buttons == PAD_LEFT || buttons == PAD_RIGHT || buttons == PAD_A || buttons == PAD_B) {
-		return act_row(buttons == PAD_LEFT ? -1 : buttons == PAD_RIGHT ? 1 : 0);
-	} else if (buttons & PAD_UP) {
-		menu_keyboard_row = (menu_keyboard_row + MENU_KEYBOARD_ROWS - 1) % MENU_KEYBOARD_ROWS;
-	} else if (buttons & PAD_DOWN) {
-		menu_keyboard_row = (menu_keyboard_row + 1) % MENU_KEYBOARD_ROWS;
+	} else if (menu_acts_on_row(buttons)) {
+		return act_row(menu_direction(buttons));
+	} else if (menu_move_row(&menu_keyboard_row, MENU_KEYBOARD_ROWS, buttons)) {
+		return 0;
 	} else if (buttons & PAD_Y) {
 		return MENU_CLOSE;  // the working copy is dropped
 	} else if (buttons & PAD_SELECT) {

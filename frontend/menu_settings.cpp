@@ -3,6 +3,7 @@
 #include "frontend/menu.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "frontend/browser.h"
 #include "frontend/draw.h"
@@ -27,32 +28,30 @@ const char *const LABELS[MENU_SETTINGS_ROWS] = {
 	"Load settings",        "Save settings",        "Reset settings",       "Back to Menu",
 };
 
+// the working copy's fields and the live ones they stand for
+const std::pair<int32_t MenuSettings::*, int32_t FeState::*> FIELDS[] = {
+	{&MenuSettings::snd_enable, &FeState::snd_enable},
+	{&MenuSettings::view_fps, &FeState::view_fps},
+	{&MenuSettings::kbd_transparency, &FeState::kbd_transparency},
+	{&MenuSettings::vsync, &FeState::vsync},
+	{&MenuSettings::render_mode, &FeState::render_mode},
+	{&MenuSettings::skip_max_frame, &FeState::skip_max_frame},
+	{&MenuSettings::speed_limiter, &FeState::speed_limiter},
+	{&MenuSettings::cpu_clock, &FeState::cpu_clock},
+};
+
 void take_live(void)
 {
-	MenuSettings &c = menu_settings_copy;
-	c.snd_enable = fe_state.snd_enable;
-	c.view_fps = fe_state.view_fps;
-	c.kbd_transparency = fe_state.kbd_transparency;
-	c.vsync = fe_state.vsync;
-	c.render_mode = fe_state.render_mode;
-	c.skip_max_frame = fe_state.skip_max_frame;
-	c.speed_limiter = fe_state.speed_limiter;
-	c.cpu_clock = fe_state.cpu_clock;
+	for (const auto &f : FIELDS)
+		menu_settings_copy.*f.first = fe_state.*f.second;
 }
 
 void apply(void)
 {
-	const MenuSettings &c = menu_settings_copy;
-	fe_state.snd_enable = c.snd_enable;
-	fe_state.view_fps = c.view_fps;
-	fe_state.kbd_transparency = c.kbd_transparency;
-	fe_state.vsync = c.vsync;
-	fe_state.render_mode = c.render_mode;
-	fe_state.skip_max_frame = c.skip_max_frame;
-	fe_state.speed_limiter = c.speed_limiter;
-	fe_state.cpu_clock = c.cpu_clock;
+	for (const auto &f : FIELDS)
+		fe_state.*f.second = menu_settings_copy.*f.first;
 	fe_state.skip_countdown = 0;
-	fe_apply_cpu_clock(c.cpu_clock);
+	fe_apply_cpu_clock(menu_settings_copy.cpu_clock);
 }
 
 void message(const char *text, int success)
@@ -170,13 +169,11 @@ int menu_settings_buttons(uint32_t buttons)
 		apply();
 		return MENU_CLOSE;
 	}
-	if (buttons == PAD_LEFT || buttons == PAD_RIGHT || buttons == PAD_A || buttons == PAD_B)
+	if (menu_acts_on_row(buttons))
 		return act_row(buttons == PAD_RIGHT);
-	if (buttons & PAD_UP)
-		menu_settings_row = (menu_settings_row + MENU_SETTINGS_ROWS - 1) % MENU_SETTINGS_ROWS;
-	else if (buttons & PAD_DOWN)
-		menu_settings_row = (menu_settings_row + 1) % MENU_SETTINGS_ROWS;
-	else if (buttons & PAD_Y)
+	if (menu_move_row(&menu_settings_row, MENU_SETTINGS_ROWS, buttons))
+		return 0;
+	if (buttons & PAD_Y)
 		return MENU_CLOSE;  // the working copy is dropped
 	else if (buttons & PAD_SELECT) {
 		apply();
@@ -189,16 +186,7 @@ int menu_run_settings(void)
 {
 	keymap_wait_release();
 	take_live();
-	MenuRepeat repeat = {};
-	for (;;) {
-		menu_draw_settings();
-		draw_flip();
-		int r = menu_settings_buttons(menu_wait_press(&repeat).buttons);
-		if (r & MENU_CLOSE)
-			break;
-		if (r & MENU_CLEAR_REPEAT)
-			menu_repeat_clear(&repeat);
-	}
+	menu_loop(menu_draw_settings, menu_settings_buttons);
 	keymap_wait_release();
 	draw_clear_both_buffers();
 	return 1;

@@ -133,15 +133,22 @@ inline uint32_t script_ticks(void)
 	return fake_ms;
 }
 
-// Presses one after another: each held for 60 ms, then 250 ms with no button.
-inline std::vector<Step> presses(std::initializer_list<uint32_t> masks)
+// A press of 60 ms, and a rest of 250 ms with no button (each with what must hold at its end).
+inline Step press(uint32_t mask, std::function<void()> then = nullptr)
 {
-	std::vector<Step> steps;
-	for (uint32_t m : masks) {
-		steps.push_back({m, 60});
-		steps.push_back({0, 250});
+	return {mask, 60, std::move(then)};
+}
+inline Step rest(std::function<void()> then = nullptr)
+{
+	return {0, 250, std::move(then)};
+}
+// n presses of the same buttons, each followed by a rest
+inline void repeat(std::vector<Step> &steps, uint32_t mask, int n)
+{
+	for (int i = 0; i < n; i++) {
+		steps.push_back(press(mask));
+		steps.push_back(rest());
 	}
-	return steps;
 }
 
 // The script for the scope; the buttons start released.
@@ -230,6 +237,8 @@ protected:
 	}
 	void TearDown() override
 	{
+		if (HasFailure())
+			ADD_FAILURE() << "the last screen: " << keep_screen(testing::UnitTest::GetInstance()->current_test_info()->name());
 		fe_clock_ticks = saved_ticks_;
 		fe_clock_delay = saved_delay_;
 		SDL_Quit();

@@ -17,6 +17,9 @@
 
 namespace {
 
+using fefix::press;
+using fefix::repeat;
+using fefix::rest;
 using fefix::Step;
 
 const uint32_t UP = PAD_UP, DOWN = PAD_DOWN, LEFT = PAD_LEFT, RIGHT = PAD_RIGHT;
@@ -53,8 +56,6 @@ protected:
 	}
 	void TearDown() override
 	{
-		if (HasFailure())
-			ADD_FAILURE() << "the last screen: " << fefix::keep_screen(testing::UnitTest::GetInstance()->current_test_info()->name());
 		cd_.reset();
 		FrontEnd::TearDown();
 	}
@@ -75,14 +76,6 @@ protected:
 };
 
 // A press, and what must hold once it was handled.
-Step press(uint32_t mask, std::function<void()> then = nullptr)
-{
-	return {mask, 60, std::move(then)};
-}
-Step rest(std::function<void()> then = nullptr)
-{
-	return {0, 250, std::move(then)};
-}
 
 TEST_F(Browser, ListingByKindDirectoriesFirstHiddenNamesLeftOut)
 {

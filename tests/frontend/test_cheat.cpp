@@ -12,11 +12,15 @@
 #include "core/memory.h"
 #include "frontend/cheat.h"
 #include "frontend/fe_game.h"
+#include "frontend/menu.h"
 #include "tests/frontend/fe_fixture.h"
 #include "tests/support/headless_machine.h"
 
 namespace {
 
+using fefix::press;
+using fefix::repeat;
+using fefix::rest;
 using fefix::Step;
 
 const uint32_t UP = PAD_UP, DOWN = PAD_DOWN, LEFT = PAD_LEFT, RIGHT = PAD_RIGHT;
@@ -25,21 +29,6 @@ const uint16_t LIVES = 0x0680, SEEN = 0x0681, OVER = 0x0682;
 enum { ROW_OLD, ROW_NEW, ROW_POKE, ROW_ADD, ROW_SAVE_RAM, ROW_ENABLE, ROW_ALL, ROW_VALUE, ROW_IMPORT, ROW_EDIT,
        ROW_DELETE, ROW_LOAD, ROW_SAVE, ROW_RESET, ROW_BACK };
 
-Step press(uint32_t mask, std::function<void()> then = nullptr)
-{
-	return {mask, 60, std::move(then)};
-}
-Step rest(std::function<void()> then = nullptr)
-{
-	return {0, 250, std::move(then)};
-}
-void repeat(std::vector<Step> &steps, uint32_t mask, int n)
-{
-	for (int i = 0; i < n; i++) {
-		steps.push_back(press(mask));
-		steps.push_back(rest());
-	}
-}
 
 class Cheats : public fefix::FrontEnd {
 protected:
@@ -55,12 +44,6 @@ protected:
 		cheat_menu_row = 11;
 		cheat_selected_slot = 0;
 		cheat_list_count = -1;
-	}
-	void TearDown() override
-	{
-		if (HasFailure())
-			ADD_FAILURE() << "the last screen: " << fefix::keep_screen(testing::UnitTest::GetInstance()->current_test_info()->name());
-		FrontEnd::TearDown();
 	}
 	void visit(const std::vector<Step> &steps)
 	{
@@ -236,15 +219,15 @@ TEST_F(Cheats, RowsOnPreparedMemory)
 	EXPECT_EQ(fe_state.cheats[0].type, 2);
 
 	// Save RAM: what changed is the snapshot now
-	EXPECT_EQ(act(ROW_SAVE_RAM, A), 1);
+	EXPECT_EQ(act(ROW_SAVE_RAM, A), 0);
 	EXPECT_EQ(cheat_match_count, 0);
 	act(ROW_SAVE, A);
 	std::vector<unsigned char> cht = fixture::read_file(base_.file("cht/game.cht"));
 	EXPECT_EQ(std::string(cht.begin(), cht.end()), "2,0,0,\n2,0,0,\n");
-	EXPECT_EQ(act(PAD_R, PAD_R), 1);
+	EXPECT_EQ(act(ROW_OLD, PAD_R), 0);
 	EXPECT_EQ(fe_state.cheats[0].type, 0) << "R resets the cheats";
-	EXPECT_EQ(act(ROW_BACK, A), 0);
-	EXPECT_EQ(act(ROW_OLD, PAD_SELECT), 0);
+	EXPECT_EQ(act(ROW_BACK, A), MENU_CLOSE);
+	EXPECT_EQ(act(ROW_OLD, PAD_SELECT), MENU_CLOSE);
 	memcpy(mem_ram, saved.data(), 65536);
 }
 

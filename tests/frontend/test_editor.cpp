@@ -16,6 +16,9 @@
 
 namespace {
 
+using fefix::press;
+using fefix::repeat;
+using fefix::rest;
 using fefix::Step;
 
 std::string bytes_of(const std::string &path)
@@ -290,7 +293,7 @@ TEST_F(EditorBuffer, SavingTheCommentAndTheCheatList)
 	std::string taken = dir_.file("adir");
 	mkdir(taken.c_str(), 0755);
 	EXPECT_EQ(editor_save_file(taken.c_str()), 1);
-	EXPECT_NE(stat((taken + ".part").c_str(), &st), 0);
+	EXPECT_EQ(fixture::run_command("ls -A " + dir_.path() + " | grep -c '^adir.'"), "0\n");
 
 	editor_new_text(comment.c_str());
 	EXPECT_EQ(editor_save_file(comment.c_str()), 0);
@@ -311,12 +314,6 @@ protected:
 		vkbd_shift = vkbd_numbers = 0;
 		vkbd_note_buttons(0);
 	}
-	void TearDown() override
-	{
-		if (HasFailure())
-			ADD_FAILURE() << "the last screen: " << fefix::keep_screen(testing::UnitTest::GetInstance()->current_test_info()->name());
-		FrontEnd::TearDown();
-	}
 	void edit(const std::vector<Step> &steps)
 	{
 		fefix::Script script(steps);
@@ -327,14 +324,6 @@ protected:
 	std::string path_;
 };
 
-Step press(uint32_t mask, std::function<void()> then = nullptr)
-{
-	return {mask, 60, std::move(then)};
-}
-Step rest(std::function<void()> then = nullptr)
-{
-	return {0, 250, std::move(then)};
-}
 
 // A new comment: leaving at once writes nothing; one letter typed on the keyboard and
 // SELECT create the file; opened again, the text is where it was left, not read again.

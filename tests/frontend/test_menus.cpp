@@ -26,28 +26,15 @@
 
 namespace {
 
+using fefix::press;
+using fefix::repeat;
+using fefix::rest;
 using fefix::Step;
 
 const uint32_t UP = PAD_UP, DOWN = PAD_DOWN, LEFT = PAD_LEFT, RIGHT = PAD_RIGHT;
 const uint32_t A = PAD_A, B = PAD_B, X = PAD_X, Y = PAD_Y, L = PAD_L, R = PAD_R;
 const int MAIN_ROW_Y[MENU_MAIN_ROWS] = {15, 25, 45, 55, 65, 85, 105, 115, 125, 145, 155, 165, 175, 185, 205, 215, 225};
 
-Step press(uint32_t mask, std::function<void()> then = nullptr)
-{
-	return {mask, 60, std::move(then)};
-}
-Step rest(std::function<void()> then = nullptr)
-{
-	return {0, 250, std::move(then)};
-}
-// n presses of the same button
-void repeat(std::vector<Step> &steps, uint32_t mask, int n)
-{
-	for (int i = 0; i < n; i++) {
-		steps.push_back(press(mask));
-		steps.push_back(rest());
-	}
-}
 
 bool row_lit(int y)
 {
@@ -71,12 +58,6 @@ protected:
 		menu_slot = 0;
 		mixer_volume = 50;
 		fe_screenshot_countdown = 0;
-	}
-	void TearDown() override
-	{
-		if (HasFailure())
-			ADD_FAILURE() << "the last screen: " << fefix::keep_screen(testing::UnitTest::GetInstance()->current_test_info()->name());
-		FrontEnd::TearDown();
 	}
 	// runs the screen under the script; fails when it returns before the script's end
 	template <class Fn> void run(const std::vector<Step> &steps, Fn screen)
