@@ -174,14 +174,7 @@ int act_row(uint32_t buttons)
 		if (selected_in_use())
 			selected() = FeCheat{};
 		break;
-	case ROW_LOAD: {
-		int r = browser_request_file(BROWSER_KIND_CHEATS);
-		if (r == 1)
-			message("File loaded !", 1);
-		else if (r == -1)
-			message("Can't load file !", 0);
-		break;
-	}
+	case ROW_LOAD: menu_request_file(BROWSER_KIND_CHEATS, message); break;
 	case ROW_SAVE: cheat_save_current(); break;
 	case ROW_RESET: reset_cheats(); break;
 	case ROW_BACK: return MENU_CLOSE;
@@ -346,10 +339,7 @@ int cheat_run_menu(void)
 
 void cheat_save_current(void)
 {
-	if (cheat_write_file() == 0)
-		message("File saved !", 1);
-	else
-		message("Can't save file !", 0);
+	menu_report_save(cheat_write_file(), message);
 }
 
 void cheat_load_list(void)

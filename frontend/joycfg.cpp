@@ -42,6 +42,7 @@ void apply(void)
 
 void message(const char *text, int success)
 {
+	joycfg_draw_menu();
 	menu_message(MESSAGE_X, MESSAGE_Y, text, success);
 }
 
@@ -56,23 +57,13 @@ int act_row(uint32_t buttons)
 			joycfg_edit_autofire_period = std::max(joycfg_edit_autofire_period - 1, 0);
 		break;
 	case ROW_MODE: joycfg_edit_autofire_enabled = !joycfg_edit_autofire_enabled; break;
-	case ROW_LOAD: {
-		int r = browser_request_file(BROWSER_KIND_JOYSTICK);
-		joycfg_draw_menu();
-		if (r == 1) {
-			message("File loaded !", 1);
+	case ROW_LOAD:
+		if (menu_request_file(BROWSER_KIND_JOYSTICK, message))
 			take_live();
-		} else if (r == -1) {
-			message("Can't load file !", 0);
-		}
 		return MENU_CLEAR_REPEAT;
-	}
 	case ROW_SAVE:
 		apply();
-		if (fe_write_joystick_file() == 0)
-			message("File saved !", 1);
-		else
-			message("Can't save file !", 0);
+		menu_report_save(fe_write_joystick_file(), message);
 		break;
 	case ROW_RESET:
 		message("Reset joystick !", 0);

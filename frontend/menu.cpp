@@ -83,10 +83,7 @@ int act_save_slot(int direction)
 {
 	if (step_slot(direction))
 		return 0;
-	if (fe_save_slot(menu_slot) == 0)
-		main_message("File saved !", 1);
-	else
-		main_message("Can't save file !", 0);
+	menu_report_save(fe_save_slot(menu_slot), main_message);
 	return 0;
 }
 
@@ -283,6 +280,22 @@ void menu_message(int x, int y, const char *text, int success)
 	fe_clock_delay(1000);
 }
 
+int menu_request_file(int kind, MenuShow show)
+{
+	int r = browser_request_file(kind);
+	if (r == 1)
+		show("File loaded !", 1);
+	else if (r == -1)
+		show("Can't load file !", 0);
+	return r == 1;
+}
+
+int menu_report_save(int result, MenuShow show)
+{
+	show(result == 0 ? "File saved !" : "Can't save file !", result == 0);
+	return result == 0;
+}
+
 void menu_pad_text(char *buf, int n)
 {
 	int len = (int)strlen(buf);
@@ -376,14 +389,7 @@ int menu_confirm_exit(void)
 
 int menu_load_file(int kind)
 {
-	int r = browser_request_file(kind);
-	if (r == 1) {
-		main_message("File loaded !", 1);
-		return 1;
-	}
-	if (r == -1)
-		main_message("Can't load file !", 0);
-	return 0;
+	return menu_request_file(kind, main_message);
 }
 
 void menu_edit_comment(void)

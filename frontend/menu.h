@@ -82,6 +82,13 @@ PadState menu_wait_change(MenuRepeat *r);
 // text over what the screen shows, yellow for success, red for failures and resets;
 // flipped, then a second's pause
 void menu_message(int x, int y, const char *text, int success);
+// How a screen shows a result: its own picture with the text at its place.
+typedef void (*MenuShow)(const char *text, int success);
+// The file requester of a kind, its result shown ("File loaded !", "Can't load file !",
+// nothing when the user left); 1 when a file was loaded.
+int menu_request_file(int kind, MenuShow show);
+// A save's result (0: written) shown; 1 when it was written.
+int menu_report_save(int result, MenuShow show);
 // A screen's loop: draw, flip, an accepted press to act on, until it gives MENU_CLOSE.
 void menu_loop(void (*draw)(void), int (*act)(uint32_t buttons));
 // UP and DOWN move row round 0 .. rows - 1; 1 when one of them was held.

@@ -125,21 +125,14 @@ int act_row(int direction)
 		else if (e >= KEYMAP_ACTION_COUNT)
 			e = KEYMAP_HOLD_R;
 	} else if (row == ROW_LOAD) {
-		int r = browser_request_file(BROWSER_KIND_KEYMAP);
-		if (r == 1)
-			message("File loaded !", 1);
-		else if (r == -1)
-			message("Can't load file !", 0);
+		menu_request_file(BROWSER_KIND_KEYMAP, message);
 		take_live();
 		menu_keyboard_layer = -1;
 		return MENU_CLEAR_REPEAT;
 	} else if (row == ROW_SAVE) {
 		normalise();
 		apply();
-		if (fe_write_keymap_file() == 0)
-			message("File saved !", 1);
-		else
-			message("Can't save file !", 0);
+		menu_report_save(fe_write_keymap_file(), message);
 	} else if (row == ROW_HOTKEYS) {
 		reset_live("Set Hotkeys !", keymap_set_hotkeys);
 	} else if (row == ROW_RESET) {

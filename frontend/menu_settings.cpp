@@ -89,22 +89,13 @@ int act_row(bool up)
 		c.cpu_clock = up ? (c.cpu_clock + CLOCK_STEP > CLOCK_MAX ? CLOCK_MAX : c.cpu_clock + CLOCK_STEP)
 		                 : (c.cpu_clock - CLOCK_STEP < CLOCK_MIN ? CLOCK_MIN : c.cpu_clock - CLOCK_STEP);
 		break;
-	case ROW_LOAD: {
-		int r = browser_request_file(BROWSER_KIND_SETTINGS);
-		if (r == 1) {
-			message("File loaded !", 1);
+	case ROW_LOAD:
+		if (menu_request_file(BROWSER_KIND_SETTINGS, message))
 			take_live();
-		} else if (r == -1) {
-			message("Can't load file !", 0);
-		}
 		return MENU_CLEAR_REPEAT;
-	}
 	case ROW_SAVE:
 		apply();
-		if (fe_write_settings() == 0)
-			message("File saved !", 1);
-		else
-			message("Can't save file !", 0);
+		menu_report_save(fe_write_settings(), message);
 		return MENU_CLEAR_REPEAT;
 	case ROW_RESET: menu_reset_settings(); break;
 	case ROW_BACK: apply(); return MENU_CLOSE;
