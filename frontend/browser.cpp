@@ -1,6 +1,5 @@
 #include "frontend/browser.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "core/util.h"
 #include "frontend/draw.h"
@@ -197,11 +198,6 @@ bool read_line(FILE *f, std::string &line)
 	return !line.empty();
 }
 
-bool same_file(const char *a, const char *b)
-{
-	return strcmp(a, b) == 0;
-}
-
 } // namespace
 
 void editor_create_state(void)
@@ -246,7 +242,7 @@ void editor_new_text(const char *path)
 int editor_save_file(const char *path)
 {
 	char comment[FE_PATH_SIZE];
-	bool is_comment = fe_game_file_path(comment, "txt", "txt") && same_file(path, comment);
+	bool is_comment = fe_game_file_path(comment, "txt", "txt") && strcmp(path, comment) == 0;
 	bool empty = count() == 1 && lines[0].text.empty() && lines[0].sep.empty();
 	if (empty) {
 		if (remove(path) != 0 && errno != ENOENT)
@@ -465,11 +461,8 @@ void editor_delete_block_part(void)
 		else
 			editor_join_lines(st.row + 1);
 		changed();
-	} else if (st.row + 1 < count()) {
-		int row = st.row, column = st.column;
-		editor_join_lines(st.row + 1);
-		st.row = row;
-		st.column = column;
+	} else {
+		editor_join_lines(st.row + 1);  // the cursor stays at the end of its row
 	}
 	st.marking = 0;
 	reflow_at_cursor();
