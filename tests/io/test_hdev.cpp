@@ -405,6 +405,9 @@ TEST_F(HDevice, SpecialCommandsInNormalAndReadOnlyMode)
 		{"rename *.BAK", 0x20, "H1:*.XEX,*.BAK", 1, 163, {"GAME.BAK"}, {"GAME.XEX"}},
 		{"rename ?X*", 0x20, "H1:GAME.XEX,?X*", 1, 163, {"GXME.XEX"}, {"GAME.XEX"}},
 		{"rename nothing", 0x20, "H1:NONE.TXT,X.TXT", 170, 163, {}, {"X.TXT"}},
+		{"rename onto a file", 0x20, "H1:OLD.TXT,GAME.XEX", 170, 163, {"OLD.TXT", "GAME.XEX"}, {}},
+		{"rename onto a locked file", 0x20, "H1:OLD.TXT,LOCKED.TXT", 170, 163, {"OLD.TXT", "LOCKED.TXT"}, {}},
+		{"rename to its own name", 0x20, "H1:GAME.XEX,*.XEX", 1, 163, {"GAME.XEX"}, {}},
 		{"rename locked", 0x20, "H1:LOCKED.TXT,X.TXT", 167, 163, {"LOCKED.TXT"}, {"X.TXT"}},
 		{"rename into a folder", 0x20, "H1:OLD.TXT,SUB>NEW.TXT", 165, 163, {"OLD.TXT"}, {"SUB/NEW.TXT"}},
 		{"rename to ..", 0x20, "H1:OLD.TXT,..", 165, 163, {"OLD.TXT"}, {}},
@@ -476,6 +479,19 @@ TEST_F(HDevice, SpecialCommandsInNormalAndReadOnlyMode)
 	ASSERT_EQ(special(0x2F, "H2:"), 1);
 	const Bytes info = {0x20, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 'H', 'D', 'I', 'S', 'K', '2', ' ', ' ', 0x01, 0x02};
 	EXPECT_EQ(Bytes(&mem_ram[DEST], &mem_ram[DEST + 16]), info);
+}
+
+TEST_F(HDevice, RenamingManyFilesToOneNameLosesNone)
+{
+	dir.write("A.DAT", "first");
+	dir.write("B.DAT", "second");
+	EXPECT_EQ(special(0x20, "H1:?.DAT,X.DAT"), 170);
+	std::vector<std::string> contents;
+	for (const char *name : {"A.DAT", "B.DAT", "X.DAT"})
+		if (fs::exists(dir.file(name)))
+			contents.push_back(host(name));
+	std::sort(contents.begin(), contents.end());
+	EXPECT_EQ(contents, (std::vector<std::string>{"first", "second"}));
 }
 
 TEST_F(HDevice, NotePointAndLength)
