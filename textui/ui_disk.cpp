@@ -58,11 +58,11 @@ void save_disk_set(void)
 {
 	if (!ui_pick_file(UI_PICK_SAVE, ui_diskset_path, UI_DIRS_SAVED))
 		return;
-	UiOutputFile out(ui_diskset_path);
+	UtilOutputFile out(ui_diskset_path);
 	bool ok = out.stream() != nullptr;
 	for (int unit = 0; unit < SIO_MAX_DRIVES && ok; unit++)
 		ok = out.write(sio_drive_names[unit], strlen(sio_drive_names[unit])) && out.write("\n", 1);
-	if (ok && out.commit())
+	if (ok && out.commit() == 0)
 		ui_message_printf(UI_MESSAGE_CREATED, ui_diskset_path);
 	else
 		ui_message_printf(UI_MESSAGE_CANT_SAVE, ui_diskset_path);
@@ -122,11 +122,11 @@ void make_blank_atr(void)
 	// 720 sectors of 128 bytes: 0x1680 paragraphs of 16 bytes
 	static const uint8_t header[16] = {0x96, 0x02, 0x80, 0x16, 0x80, 0x00};
 	static const uint8_t sector[128] = {};
-	UiOutputFile out(ui_disk_path);
+	UtilOutputFile out(ui_disk_path);
 	bool ok = out.write(header, sizeof header);
 	for (int i = 0; i < 720 && ok; i++)
 		ok = out.write(sector, sizeof sector);
-	if (ok && out.commit())
+	if (ok && out.commit() == 0)
 		ui_message_printf(UI_MESSAGE_CREATED, ui_disk_path);
 	else
 		ui_message_printf(UI_MESSAGE_CANT_SAVE, ui_disk_path);
@@ -183,7 +183,7 @@ void uncompress(void)
 		ui_message_printf(UI_MESSAGE_CANT_SAVE, out_path);
 		return;
 	}
-	UiOutputFile out(out_path);
+	UtilOutputFile out(out_path);
 	if (out.stream() == nullptr) {
 		fclose(in);
 		ui_message_printf(UI_MESSAGE_CANT_SAVE, out_path);
@@ -197,7 +197,7 @@ void uncompress(void)
 		r = compfile_dcm_to_atr(in, out.stream());
 	}
 	fclose(in);
-	ui_driver->message(r && out.commit() ? "Conversion successful" : "Cannot convert this file");
+	ui_driver->message(r && out.commit() == 0 ? "Conversion successful" : "Cannot convert this file");
 }
 
 } // namespace

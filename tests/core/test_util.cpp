@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
 
+#include "core/machine.h"
+#include "core/state.h"
 #include "core/util.h"
+#include "tests/support/headless_machine.h"
 
 namespace {
 
@@ -120,6 +126,52 @@ TEST(Util, TempFileAndFiles)
 	remove(name);
 	EXPECT_EQ(util_file_exists(name), 0);
 	EXPECT_EQ(util_is_directory("/nonexistent/dir"), 0);
+}
+
+// Every writer that replaces a file (state saves, the monitor's memory dumps, the menus'
+// images and disk sets, the configuration file): a link keeps linking and its target gets
+// the new content; a file that may not be written keeps its own; nothing else is left.
+TEST(Util, ReplacingAFileKeepsLinksAndWriteProtection)
+{
+	fixture::start_machine(MACHINE_TYPE_XLXE, 64);
+	const std::function<bool(const std::string &)> writers[] = {
+		[](const std::string &path) { return state_save_file(path.c_str(), "wb", 1) == 1; },
+		[](const std::string &path) { return util_replace_file(path.c_str(), "new", 3) == 0; },
+		[](const std::string &path) {
+			UtilOutputFile out(path.c_str());
+			return out.stream() != nullptr && fputs("new", out.stream()) >= 0 && out.commit() == 0;
+		},
+	};
+	for (size_t w = 0; w < std::size(writers); w++) {
+		for (bool link : {true, false}) {
+			SCOPED_TRACE("writer " + std::to_string(w) + (link ? ", a link" : ", a read-only file"));
+			fixture::TempDir tree;
+			std::string file = tree.write("real/data", "old");
+			std::string name = tree.file("home/data");
+			std::filesystem::create_directories(tree.file("home"));
+			if (link) {
+				std::filesystem::create_symlink("../real/data", name);
+			} else {
+				std::filesystem::rename(file, name);
+				file = name;
+			}
+			chmod(file.c_str(), link ? 0644 : 0444);
+			bool written;
+			{
+				fixture::AsOrdinaryUser user(tree.path());
+				written = writers[w](name);
+			}
+			chmod(file.c_str(), 0644);
+			std::vector<unsigned char> content = fixture::read_file(file);
+			EXPECT_EQ(written, link);
+			EXPECT_EQ(std::string(content.begin(), content.end()) == "old", !link);
+			EXPECT_EQ(std::filesystem::is_symlink(name), link) << "a link stays a link";
+			int entries = 0;
+			for (const auto &e : std::filesystem::recursive_directory_iterator(tree.path()))
+				entries += !e.is_directory();
+			EXPECT_EQ(entries, link ? 2 : 1) << "no temporary or fresh file is left";
+		}
+	}
 }
 
 TEST(Util, ScanOptionsClosesTheGap)
