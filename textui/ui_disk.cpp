@@ -176,10 +176,15 @@ void uncompress(void)
 		fclose(in);
 		return;
 	}
-	// written beside the output and renamed, so the input is never overwritten while read
-	if (ui_same_file(out_path, ui_disk_path)) {
+	// written beside the output and renamed, so the input is never overwritten while read;
+	// a mounted image is not replaced under its drive, which would go on with the old file
+	int drive = ui_mounted_drive(out_path);
+	if (ui_same_file(out_path, ui_disk_path) || drive != 0) {
 		fclose(in);
-		log_print("%s would overwrite the image it is unpacked from", out_path);
+		if (drive != 0)
+			log_print("%s is the image in D%d:", out_path, drive);
+		else
+			log_print("%s would overwrite the image it is unpacked from", out_path);
 		ui_message_printf(UI_MESSAGE_CANT_SAVE, out_path);
 		return;
 	}
