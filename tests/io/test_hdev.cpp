@@ -238,6 +238,7 @@ TEST_F(HDevice, OpenModesInNormalAndReadOnlyMode)
 		bool read_only;
 		int status;
 		const char *after;  // after writing "xy" (null: nothing written)
+		bool locked = false;  // the host file's owner may not write it
 	} cases[] = {
 		{"read, no file", 4, nullptr, false, 170, nullptr},
 		{"read", 4, "ABCD", false, 1, nullptr},
@@ -250,12 +251,19 @@ TEST_F(HDevice, OpenModesInNormalAndReadOnlyMode)
 		{"append-update", 13, "ABCD", false, 1, "ABCDxy"},
 		{"append-update, read-only", 13, "ABCD", true, 163, nullptr},
 		{"mode 5", 5, "ABCD", false, 168, nullptr},
+		// locked as the listings show it, also for a user the host lets write anything
+		{"read, locked", 4, "ABCD", false, 1, nullptr, true},
+		{"write, locked", 8, "ABCD", false, 144, nullptr, true},
+		{"append, locked", 9, "ABCD", false, 144, nullptr, true},
+		{"update, locked", 12, "ABCD", false, 144, nullptr, true},
+		{"append-update, locked", 13, "ABCD", false, 144, nullptr, true},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		fs::remove(dir.file("F"));
 		if (c.before != nullptr)
 			dir.write("F", c.before);
+		chmod(dir.file("F").c_str(), c.locked ? 0444 : 0644);
 		hdev_read_only = c.read_only;
 		EXPECT_EQ(open(1, "H1:F", c.mode), c.status);
 		EXPECT_EQ(hdev_files[1] != nullptr, c.status == 1);
@@ -265,9 +273,14 @@ TEST_F(HDevice, OpenModesInNormalAndReadOnlyMode)
 			EXPECT_EQ(call(hdev_close, 1), 1);
 			EXPECT_EQ(host("F"), c.after);
 		}
+		call(hdev_close, 1);
+		if (c.locked) {
+			EXPECT_EQ(host("F"), c.before);
+		}
 	}
 	hdev_read_only = 0;
 	// GET then PUT on an update stream: the write lands after the byte read
+	chmod(dir.file("F").c_str(), 0644);
 	dir.write("F", "ABCD");
 	ASSERT_EQ(open(1, "H1:F", 12), 1);
 	cpu_reg_x = 0x10;
