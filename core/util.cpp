@@ -139,10 +139,16 @@ std::string follow_links(const char *path)
 
 UtilOutputFile::UtilOutputFile(const char *path) : target_(follow_links(path)), temp_(target_ + ".XXXXXX")
 {
-	// the rename would replace a file that may not be written
-	if (faccessat(AT_FDCWD, target_.c_str(), F_OK, AT_EACCESS) == 0 &&
-	    faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) {
+	// The rename would replace a file that may not be written: one this process may not
+	// write, or one its owner has write-protected (a process that may write anything, as
+	// root on the device, would otherwise replace it).
+	struct stat old;
+	bool exists = stat(target_.c_str(), &old) == 0;
+	if (exists && !(old.st_mode & S_IWUSR))
+		error_ = EACCES;
+	else if (exists && faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
 		error_ = errno;
+	if (error_ != 0) {
 		temp_.clear();
 		return;
 	}
@@ -152,10 +158,9 @@ UtilOutputFile::UtilOutputFile(const char *path) : target_(follow_links(path)), 
 		temp_.clear();
 		return;
 	}
-	struct stat old;
 	mode_t mask = umask(0);
 	umask(mask);
-	fchmod(fd, stat(target_.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~mask));  // best effort
+	fchmod(fd, exists ? (old.st_mode & 07777) : (0666 & ~mask));  // best effort
 	file_ = fdopen(fd, "wb");
 	if (file_ == nullptr) {
 		error_ = errno;

@@ -143,8 +143,11 @@ TEST(Util, ReplacingAFileKeepsLinksAndWriteProtection)
 		},
 	};
 	for (size_t w = 0; w < std::size(writers); w++) {
-		for (bool link : {true, false}) {
-			SCOPED_TRACE("writer " + std::to_string(w) + (link ? ", a link" : ", a read-only file"));
+		for (int kind = 0; kind < 3; kind++) {
+			// a link; a read-only file for an ordinary user and for one who may write anything
+			bool link = kind == 0, ordinary = kind != 2;
+			SCOPED_TRACE("writer " + std::to_string(w) + (link ? ", a link" : ", a read-only file") +
+			             (ordinary ? "" : " as root"));
 			fixture::TempDir tree;
 			std::string file = tree.write("real/data", "old");
 			std::string name = tree.file("home/data");
@@ -157,8 +160,10 @@ TEST(Util, ReplacingAFileKeepsLinksAndWriteProtection)
 			}
 			chmod(file.c_str(), link ? 0644 : 0444);
 			bool written;
-			{
+			if (ordinary) {
 				fixture::AsOrdinaryUser user(tree.path());
+				written = writers[w](name);
+			} else {
 				written = writers[w](name);
 			}
 			chmod(file.c_str(), 0644);
