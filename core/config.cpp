@@ -113,19 +113,6 @@ void add_dir(char (*dirs)[CONFIG_PATH_SIZE], int *count, const char *value, cons
 	util_strlcpy(dirs[(*count)++], value, CONFIG_PATH_SIZE);
 }
 
-// One whole line, however long, so that every path that can be written reads back.
-bool read_line(FILE *f, std::string &line)
-{
-	line.clear();
-	int c;
-	while ((c = getc(f)) != EOF) {
-		line.push_back((char)c);
-		if (c == '\n')
-			break;
-	}
-	return !line.empty();
-}
-
 void apply_line(char *line, bool *obsolete_seen)
 {
 	util_chomp(line);
@@ -225,12 +212,11 @@ int config_read(const char *path)
 	}
 
 	std::string line;
-	read_line(f, line);
-	util_chomp(line.data());
+	util_read_line(f, line);  // however long, so that every path that can be written reads back
 	log_print("Using Korbelin config file: %s\nCreated by %s", config_file_name, line.c_str());
 
 	bool obsolete_seen = false;
-	while (read_line(f, line))
+	while (util_read_line(f, line))
 		apply_line(line.data(), &obsolete_seen);
 	if (obsolete_seen)
 		log_print("DISK_DIR, ROM_DIR, EXE_DIR and STATE_DIR configuration options\n"

@@ -210,6 +210,28 @@ int util_replace_file(const char *path, const void *data, size_t size)
 	return out.commit();
 }
 
+bool util_read_line(FILE *f, std::string &line, size_t max, bool *too_long)
+{
+	line.clear();
+	bool cut = false;
+	int c;
+	while ((c = getc(f)) != EOF && c != '\n') {
+		if (c == '\r') {
+			int next = getc(f);
+			if (next != '\n' && next != EOF)
+				ungetc(next, f);
+			break;
+		}
+		if (line.size() < max)
+			line.push_back((char)c);
+		else
+			cut = true;
+	}
+	if (too_long != nullptr)
+		*too_long = cut;
+	return c != EOF || !line.empty() || cut;
+}
+
 void util_chomp(char *s)
 {
 	size_t n = strlen(s);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -46,6 +47,9 @@ private:
 // size bytes as the whole new content of path, through a UtilOutputFile: 0 or an errno.
 int util_replace_file(const char *path, const void *data, size_t size);
 void util_chomp(char *s);
+// One line of a text file, ended by LF, CR or CR LF (not kept); false at the end of the
+// file. Characters after the first max are dropped and set *too_long (when given).
+bool util_read_line(FILE *f, std::string &line, size_t max = SIZE_MAX, bool *too_long = nullptr);
 // out holds out_size bytes (UTIL_PATH_MAX for the core's path buffers)
 void util_join_path(char *out, const char *dir, const char *name, size_t out_size = UTIL_PATH_MAX);
 char *util_copy_to_end(char *dst, const char *src);

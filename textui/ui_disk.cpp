@@ -68,25 +68,6 @@ void save_disk_set(void)
 		ui_message_printf(UI_MESSAGE_CANT_SAVE, ui_diskset_path);
 }
 
-// One line ended by LF, CR or CR LF; false at the end of the file.
-bool read_line(FILE *f, std::string &line)
-{
-	line.clear();
-	int c;
-	while ((c = getc(f)) != EOF) {
-		if (c == '\n')
-			return true;
-		if (c == '\r') {
-			int next = getc(f);
-			if (next != '\n' && next != EOF)
-				ungetc(next, f);
-			return true;
-		}
-		line.push_back((char)c);
-	}
-	return !line.empty();
-}
-
 void load_disk_set(void)
 {
 	if (!ui_pick_file(UI_PICK_LOAD, ui_diskset_path, UI_DIRS_SAVED))
@@ -98,7 +79,7 @@ void load_disk_set(void)
 	}
 	std::string line;
 	for (int drive = 1; drive <= SIO_MAX_DRIVES; drive++) {
-		if (!read_line(f, line)) {
+		if (!util_read_line(f, line)) {
 			log_print("Disk set %s ends after %d drives", ui_diskset_path, drive - 1);
 			break;
 		}

@@ -128,6 +128,25 @@ TEST(Util, TempFileAndFiles)
 	EXPECT_EQ(util_is_directory("/nonexistent/dir"), 0);
 }
 
+TEST(Util, ReadLineEndsAtLfCrOrCrLf)
+{
+	FILE *f = tmpfile();
+	ASSERT_NE(f, nullptr);
+	fputs("a\nbb\rccc\r\n\n1234567\nlast", f);
+	rewind(f);
+	std::vector<std::string> lines;
+	std::vector<bool> cut;
+	std::string line;
+	bool too_long;
+	while (util_read_line(f, line, 5, &too_long)) {
+		lines.push_back(line);
+		cut.push_back(too_long);
+	}
+	fclose(f);
+	EXPECT_EQ(lines, (std::vector<std::string>{"a", "bb", "ccc", "", "12345", "last"}));
+	EXPECT_EQ(cut, (std::vector<bool>{false, false, false, false, true, false}));
+}
+
 // Every writer that replaces a file (state saves, the monitor's memory dumps, the menus'
 // images and disk sets, the configuration file): a link keeps linking and its target gets
 // the new content; a file that may not be written keeps its own; nothing else is left.
