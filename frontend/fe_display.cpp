@@ -74,6 +74,7 @@ int fe_init_display(int *, char **)
 	log_print("[%c] FULLSCREEN  [%c] BW  [%c] WIDTH MODE  [%c] JOYSTICKS SWAPPED", ' ', ' ', 'd', ' ');
 	fe_build_palette();
 	set_palette();
+	fe_blit_redraw_all();  // a new surface shows nothing yet
 	log_print("video initialized");
 	SDL_EnableUNICODE(1);
 	return 1;
@@ -114,12 +115,14 @@ void fe_display_frame(void)
 	if (keymap_keyboard_shown()) {
 		vkbd_set_offset(-10, -65);
 		vkbd_draw(fe_state.kbd_transparency);
+		fe_blit_redraw_all();
 	}
 	if (fe_state.view_fps) {
 		char text[16];
 		snprintf(text, sizeof text, "%03d %3d", fe_state.clock_applied % 1000, fe_state.fps_value % 1000);
 		uint16_t white = fe_screen != nullptr ? (uint16_t)SDL_MapRGB(fe_screen->format, 255, 255, 255) : 0xFFFF;
 		draw_text_colours(0, 0, text, white, 0);
+		fe_blit_redraw_rows(0, 10);  // one line of the 6x10 font
 	}
 	draw_flip();
 	if (fe_screenshot_countdown && --fe_screenshot_countdown <= 0) {
