@@ -245,11 +245,14 @@ static void fetch_line_data(void)
 	uint16_t block = a & 0xF000;
 	bool xe = antic_xe_bank != nullptr && block >= 0x4000 && block < 0x8000;
 	// the fetch wraps inside its 4 KB block; chips answer where the map says hardware
+	int first = 0x1000 - (a & 0x0FFF);
 	bool hardware = false;
-	for (int i = 0; i < n && !xe && !hardware; i++)
-		hardware = mem_attrib[block | ((a + i) & 0x0FFF)] == MEM_ATTR_HARDWARE;
+	if (!xe) {
+		int head = first < n ? first : n;
+		hardware = memchr(mem_attrib + a, MEM_ATTR_HARDWARE, (size_t)head) != nullptr ||
+		           (head < n && memchr(mem_attrib + block, MEM_ATTR_HARDWARE, (size_t)(n - head)) != nullptr);
+	}
 	if (!xe && !hardware) {
-		int first = 0x1000 - (a & 0x0FFF);
 		if (first >= n) {
 			memcpy(dst, mem_ram + a, (size_t)n);
 		} else {
