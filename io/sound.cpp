@@ -1,5 +1,6 @@
 #include "io/sound.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -12,12 +13,13 @@
 // (generate) share everything below. Each side holds sound_lock only for one hook call
 // or one buffer, never across a frame. The generator reads POKEY's registers through
 // the copies made under the lock, and the processor clock through sound_clock, the
-// time the emulation side last published.
+// time the emulation side last published (an atomic, so every scan line can publish it
+// without the lock).
 static std::mutex sound_lock;
 static uint8_t sound_audf[8], sound_audc[8], sound_audctl[2];
 static int32_t sound_base[2] = {28, 28};
 static int sound_stereo_output;
-static uint32_t sound_clock;
+static std::atomic<uint32_t> sound_clock;
 
 void sound_null_generate(uint8_t *, int)
 {
@@ -124,7 +126,7 @@ int sound_init(int32_t clock, uint16_t rate, uint8_t chips, int32_t flags)
 	copy_chip_registers(0);
 	copy_chip_registers(1);
 	sound_stereo_output = pokey_stereo;
-	sound_clock = (uint32_t)pokey_cycle_now();
+	sound_clock.store((uint32_t)pokey_cycle_now(), std::memory_order_relaxed);
 	return 0;
 }
 
@@ -197,7 +199,7 @@ void sound_update_register(int reg, uint8_t value, int chip, int gain)
 		return;
 	std::lock_guard<std::mutex> hold(sound_lock);
 	uint32_t now = (uint32_t)pokey_cycle_now();
-	sound_clock = now;
+	sound_clock.store(now, std::memory_order_relaxed);
 	copy_chip_registers(chip);
 	sound_stereo_output = pokey_stereo;
 	int c0 = 4 * chip;
@@ -276,7 +278,7 @@ void sound_set_console_speaker(int changed)
 		return;
 	std::lock_guard<std::mutex> hold(sound_lock);
 	uint32_t now = (uint32_t)pokey_cycle_now();
-	sound_clock = now;
+	sound_clock.store(now, std::memory_order_relaxed);
 	sound_ring_total[0] -= sound_speaker_level;
 	if (gtia_speaker != sound_speaker_last_bit) {
 		sound_speaker_level = gtia_speaker ? SPEAKER_LEVEL : 0;
@@ -303,9 +305,10 @@ void sound_set_console_speaker(int changed)
 
 void sound_update_volume_only(void)
 {
-	{
+	sound_clock.store((uint32_t)pokey_cycle_now(), std::memory_order_relaxed);
+	// the emulation thread alone writes the setting, so it reads it without the lock
+	if (sound_stereo_output != pokey_stereo) {
 		std::lock_guard<std::mutex> hold(sound_lock);
-		sound_clock = (uint32_t)pokey_cycle_now();
 		sound_stereo_output = pokey_stereo;
 	}
 	sound_hooks.console_speaker(0);
@@ -441,7 +444,7 @@ static void generate_locked(uint8_t *buffer, unsigned n)
 	}
 	for (int chip = 0; chip < chips; chip++)
 		if (sound_ring_read[chip] == sound_ring_write[chip])
-			sound_ring_last_time[chip] = (int32_t)sound_clock;
+			sound_ring_last_time[chip] = (int32_t)sound_clock.load(std::memory_order_relaxed);
 }
 
 // A count is taken as unsigned 16-bit; a negative one would become a huge length, so
