@@ -133,11 +133,17 @@ static void fill_background(int x0, int x1, uint16_t bg, uint8_t or_bits)
 	const uint8_t *pm = gtia_pm_line + x0;
 	int n = x1 - x0;
 	if (!gtia_pm_present) {
+		// rows start on 4-byte boundaries: after at most one word the stores are aligned
 		int i = 0;
-		for (; i + 2 <= n; i += 2)
-			store2(out + i, bg);
-		if (i < n)
-			out[i] = bg;
+		if (reinterpret_cast<uintptr_t>(out) & 3)
+			out[i++] = bg;
+		uint32_t both = (uint32_t)bg * 0x10001u;
+		uint16_t *pairs = static_cast<uint16_t *>(__builtin_assume_aligned(out + i, 4));
+		int count = (n - i) >> 1;
+		for (int k = 0; k < count; k++)
+			memcpy(pairs + 2 * k, &both, 4);
+		if (i + 2 * count < n)
+			out[n - 1] = bg;
 		return;
 	}
 	const uint8_t *row = antic_prior_row;
