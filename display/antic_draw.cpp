@@ -299,7 +299,8 @@ void antic_draw_line_part(int from, int to)
 	bool blank = antic_mode < 2 || (antic_dmactl & 3) == 0;
 	if (blank) {
 		save_from = from & ~3;
-		memcpy(saved, row + save_from, (size_t)(from - save_from) * 2);
+		if (from > save_from)
+			memcpy(saved, row + save_from, (size_t)(from - save_from) * 2);
 		antic_draw_left = save_from;
 		antic_draw_right = (to + 3) & ~3;
 		if (antic_draw_right > ANTIC_DRAW_RIGHT)
@@ -361,7 +362,8 @@ void antic_draw_line_part(int from, int to)
 					save_from = sx + first * bw;
 			}
 		}
-		memcpy(saved, row + save_from, (size_t)(from - save_from) * 2);
+		if (from > save_from)
+			memcpy(saved, row + save_from, (size_t)(from - save_from) * 2);
 		if (count > 0) {
 			int x = sx + first * bw;
 			antic_line_drawer(count, antic_line_data + 4 + offset + first, row + x, gtia_pm_line + x);
@@ -377,7 +379,8 @@ void antic_draw_line_part(int from, int to)
 			fill_gap(lo > pf_end ? lo : pf_end, hi);
 		}
 	}
-	memcpy(row + save_from, saved, (size_t)(from - save_from) * 2);
+	if (from > save_from)  // most pieces start on a cell: nothing to put back
+		memcpy(row + save_from, saved, (size_t)(from - save_from) * 2);
 	antic_left_border_cells = cells;
 	antic_right_border_x = right_x;
 	antic_draw_left = ANTIC_DRAW_LEFT;

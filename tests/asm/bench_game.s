@@ -95,7 +95,7 @@ fillb:  lda seed
         cpx #ROWS
         bne fill
 
-        ldx #15                 ; positions, speeds and colours
+        ldx #15                 ; positions and speeds
 init:   lda start_values,x
         sta px,x
         dex
