@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,14 +46,15 @@ static_assert(HDEV_PATH_SIZE >= CONFIG_PATH_SIZE, "H: directories take configura
 struct PathKey {
 	const char *key;
 	char *value;
+	bool rom;  // an empty value leaves the path unset, so start-up searches for the ROM
 };
 
 const PathKey PATH_KEYS[] = {
-	{"OS/A_ROM", config_os_a_rom},   {"OS/B_ROM", config_os_b_rom},
-	{"XL/XE_ROM", config_xlxe_rom},  {"BASIC_ROM", config_basic_rom},
-	{"5200_ROM", config_5200_rom},   {"H1_DIR", hdev_dirs[0]},
-	{"H2_DIR", hdev_dirs[1]},        {"H3_DIR", hdev_dirs[2]},
-	{"H4_DIR", hdev_dirs[3]},
+	{"OS/A_ROM", config_os_a_rom, true},   {"OS/B_ROM", config_os_b_rom, true},
+	{"XL/XE_ROM", config_xlxe_rom, true},  {"BASIC_ROM", config_basic_rom, true},
+	{"5200_ROM", config_5200_rom, true},   {"H1_DIR", hdev_dirs[0], false},
+	{"H2_DIR", hdev_dirs[1], false},       {"H3_DIR", hdev_dirs[2], false},
+	{"H4_DIR", hdev_dirs[3], false},
 };
 
 struct FlagKey {
@@ -143,7 +146,7 @@ void apply_line(char *line, bool *obsolete_seen)
 
 	for (const PathKey &p : PATH_KEYS)
 		if (strcmp(key, p.key) == 0) {
-			util_strlcpy(p.value, value, CONFIG_PATH_SIZE);
+			util_strlcpy(p.value, p.rom && value[0] == '\0' ? "\n" : value, CONFIG_PATH_SIZE);
 			return;
 		}
 	if (strcmp(key, "ATARI_FILES_DIR") == 0) {
@@ -197,6 +200,24 @@ void apply_line(char *line, bool *obsolete_seen)
 	log_print("Unrecognized variable: %s", key);
 }
 
+// The file a chain of symbolic links ends at (the path itself when it is none); a loop
+// or an unreadable link ends the walk where it stands.
+std::string follow_links(const char *path)
+{
+	namespace fs = std::filesystem;
+	fs::path p = path;
+	for (int hops = 0; hops < 40; hops++) {
+		std::error_code error;
+		if (!fs::is_symlink(fs::symlink_status(p, error)))
+			break;
+		fs::path next = fs::read_symlink(p, error);
+		if (error)
+			break;
+		p = next.is_absolute() ? next : p.parent_path() / next;
+	}
+	return p.string();
+}
+
 } // namespace
 
 int config_read(const char *path)
@@ -213,7 +234,10 @@ int config_read(const char *path)
 
 	FILE *f = fopen(config_file_name, "r");
 	if (f == nullptr) {
-		log_print("User config file '%s' not found.", config_file_name);
+		if (errno == ENOENT)
+			log_print("User config file '%s' not found.", config_file_name);
+		else
+			log_print("User config file '%s' cannot be read: %s", config_file_name, strerror(errno));
 		log_print("Trying system wide config file: %s", SYSTEM_CONFIG);
 		f = fopen(SYSTEM_CONFIG, "r");
 		if (f == nullptr) {
@@ -241,13 +265,22 @@ int config_read(const char *path)
 
 int config_write(void)
 {
-	// Written beside the target and renamed over it, so a full disk never costs the old file.
-	std::string temp_name = std::string(config_file_name) + ".XXXXXX";
+	// Written beside the target and renamed over it, so a full disk never costs the old
+	// file. A link is followed to the file it names, which is rewritten; the link stays.
+	std::string target = follow_links(config_file_name);
+	// the rename would replace a file that may not be written: it keeps its settings
+	if (faccessat(AT_FDCWD, target.c_str(), F_OK, AT_EACCESS) == 0 &&
+	    faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+		perror(config_file_name);
+		log_print("Cannot write to config file: %s", config_file_name);
+		return 0;
+	}
+	std::string temp_name = target + ".XXXXXX";
 	int fd = mkstemp(temp_name.data());
 	if (fd >= 0) {
 		// the new file keeps the old one's permissions (a private file stays private)
 		struct stat old;
-		fchmod(fd, stat(config_file_name, &old) == 0 ? (old.st_mode & 07777) : 0644);
+		fchmod(fd, stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
 	}
 	FILE *f = fd >= 0 ? fdopen(fd, "w") : nullptr;
 	if (f == nullptr) {
@@ -294,7 +327,7 @@ int config_write(void)
 
 	bool ok = fflush(f) == 0 && ferror(f) == 0 && fsync(fileno(f)) == 0;
 	ok = fclose(f) == 0 && ok;
-	if (ok && rename(temp_name.c_str(), config_file_name) != 0)
+	if (ok && rename(temp_name.c_str(), target.c_str()) != 0)
 		ok = false;
 	if (!ok) {
 		int saved = errno;

@@ -1,8 +1,13 @@
 #include "core/machine.h"
 
+#include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unistd.h>
+#include <zlib.h>
 
 #include "core/cart.h"
 #include "core/config.h"
@@ -10,6 +15,7 @@
 #include "core/escape.h"
 #include "core/log.h"
 #include "core/memory.h"
+#include "core/state.h"
 #include "core/util.h"
 #include "display/antic.h"
 #include "display/gtia.h"
@@ -80,6 +86,27 @@ void search_roms(const char *directory, bool only_unset)
 	}
 }
 
+// The first configuration file is read later from other directories: a ROM the search
+// found is stored with its full path, and a path that only got its default name is stored
+// empty, so the next start searches for it again. The paths in use stay as they are.
+void write_fresh_config(const bool defaulted[5])
+{
+	std::array<std::string, 5> in_use;
+	char cwd[UTIL_PATH_MAX];
+	bool have_cwd = getcwd(cwd, sizeof cwd) != nullptr;
+	for (int i = 0; i < 5; i++) {
+		char *path = config_rom_paths[i];
+		in_use[(size_t)i] = path;
+		if (defaulted[i])
+			path[0] = '\0';
+		else if (path[0] != '/' && have_cwd)
+			util_join_path(path, cwd, in_use[(size_t)i].c_str(), CONFIG_PATH_SIZE);
+	}
+	config_write();
+	for (int i = 0; i < 5; i++)
+		util_strlcpy(config_rom_paths[i], in_use[(size_t)i].c_str(), CONFIG_PATH_SIZE);
+}
+
 void hold_console_keys_for_cold_start(void)
 {
 	gtia_consol_countdown = 2;
@@ -137,12 +164,16 @@ int machine_initialise(int *argc, char **argv)
 		util_join_path(sub, dir, "ROM");
 		search_roms(sub, true);
 	}
+	bool defaulted[5] = {};
 	for (int i = 0; i < 5; i++)
-		if (!config_path_is_set(config_rom_paths[i]))
+		if (!config_path_is_set(config_rom_paths[i])) {
 			util_strlcpy(config_rom_paths[i], ROM_DEFAULT_NAMES[i], CONFIG_PATH_SIZE);
+			defaulted[i] = true;
+		}
 
-	if (!have_config)
-		config_write();
+	// a file that exists but could not be read keeps its settings: only a missing one is made
+	if (!have_config && access(config_file_name, F_OK) != 0 && errno == ENOENT)
+		write_fresh_config(defaulted);
 
 	palette_init(argc, argv);
 	devices_init(argc, argv);
@@ -303,14 +334,146 @@ void machine_reapply_patches(void)
 	devices_update_patches();
 }
 
-int machine_detect_file_type(const char *)
+namespace {
+
+const int GZIP = -1;  // look inside
+
+int file_type_by_header(const unsigned char *b)
 {
+	switch (b[0]) {
+	case 0x00:
+		if (b[1] == 0x00 && (b[2] != 0 || b[3] != 0))
+			return FILE_TYPE_BAS;
+		break;
+	case 0x1F:
+		if (b[1] == 0x8B)
+			return GZIP;
+		break;
+	case '0': case '1': case '2': case '3': case '4':
+	case '5': case '6': case '7': case '8': case '9':
+		if ((b[1] >= '0' && b[1] <= '9') || b[1] == ' ')
+			return FILE_TYPE_LST;
+		break;
+	case STATE_MAGIC[0]:
+		if (memcmp(b, STATE_MAGIC, 4) == 0)
+			return FILE_TYPE_STATE;
+		break;
+	case 'C':
+		if (memcmp(b, "CART", 4) == 0)
+			return FILE_TYPE_CART;
+		break;
+	case 'F':
+		if (memcmp(b, "FUJI", 4) == 0)
+			return FILE_TYPE_CAS;
+		break;
+	case 0x96:
+		if (b[1] == 0x02)
+			return FILE_TYPE_ATR;
+		break;
+	case 0xF9:
+	case 0xFA:
+		return FILE_TYPE_DCM;
+	case 0xFF:
+		if (b[1] == 0xFF && (b[2] != 0xFF || b[3] != 0xFF))
+			return FILE_TYPE_XEX;
+		break;
+	default:
+		break;
+	}
 	return FILE_TYPE_UNKNOWN;
 }
 
-int machine_open_file(const char *, int, int, int)
+int file_type_inside_gzip(const char *path)
 {
+	gzFile gz = gzopen(path, "rb");
+	if (gz == nullptr)
+		return FILE_TYPE_UNKNOWN;
+	unsigned char b[4];
+	int n = gzread(gz, b, 4);
+	gzclose(gz);
+	if (n != 4)
+		return FILE_TYPE_UNKNOWN;
+	if (b[0] == 0x96 && b[1] == 0x02)
+		return FILE_TYPE_ATR_GZ;
+	if (memcmp(b, STATE_MAGIC, 4) == 0)
+		return FILE_TYPE_STATE_GZ;
+	return FILE_TYPE_XFD_GZ;
+}
+
+int file_type_by_size(long length, unsigned char b1)
+{
+	if ((length >= 4096 && length <= 1048576 && (length & (length - 1)) == 0) || length == 40960)
+		return FILE_TYPE_ROM;
+	if (length == b1 * 128L)
+		return FILE_TYPE_BOOT_TAPE;
+	if (length % 128 == 0)
+		return FILE_TYPE_XFD;
 	return FILE_TYPE_UNKNOWN;
+}
+
+} // namespace
+
+int machine_detect_file_type(const char *path)
+{
+	FILE *f = fopen(path, "rb");
+	if (f == nullptr)
+		return FILE_TYPE_UNKNOWN;
+	unsigned char b[4];
+	int type = FILE_TYPE_UNKNOWN;
+	if (fread(b, 1, 4, f) == 4) {
+		type = file_type_by_header(b);
+		if (type == FILE_TYPE_UNKNOWN)
+			type = file_type_by_size(util_file_length(f), b[1]);
+	}
+	fclose(f);
+	return type == GZIP ? file_type_inside_gzip(path) : type;
+}
+
+int machine_open_file(const char *path, int reboot, int drive, int read_only)
+{
+	int type = machine_detect_file_type(path);
+	switch (type) {
+	case FILE_TYPE_ATR:
+	case FILE_TYPE_XFD:
+	case FILE_TYPE_ATR_GZ:
+	case FILE_TYPE_XFD_GZ:
+	case FILE_TYPE_DCM:
+		if (!sio_mount(drive, path, read_only))
+			return FILE_TYPE_UNKNOWN;
+		break;
+	case FILE_TYPE_XEX:
+	case FILE_TYPE_BAS:
+	case FILE_TYPE_LST:
+		// the loader starts the program itself
+		return binload_load_file(path) ? type : FILE_TYPE_UNKNOWN;
+	case FILE_TYPE_CART:
+	case FILE_TYPE_ROM: {
+		// a bad checksum is only warned about; a raw image that fits several types needs
+		// the cartridge menu, which asks for the type
+		int r = cart_insert_known_type(path);
+		if (r != 0 && r != -3)
+			return FILE_TYPE_UNKNOWN;
+		break;
+	}
+	case FILE_TYPE_CAS:
+	case FILE_TYPE_BOOT_TAPE:
+		if (!cassette_insert(path))
+			return FILE_TYPE_UNKNOWN;
+		if (reboot)
+			cassette_hold_start = 1;
+		break;
+	case FILE_TYPE_STATE:
+	case FILE_TYPE_STATE_GZ:
+		if (!state_load_file(path, "rb"))
+			return FILE_TYPE_UNKNOWN;
+		gtia_consol_table[1] = gtia_consol_table[2] = 0x0F;
+		return type;
+	default:
+		return FILE_TYPE_UNKNOWN;
+	}
+	if (reboot)
+		machine_cold_start();
+	return type;
 }
 
 int machine_read_rom_file(const char *path, unsigned char *buffer, int size)

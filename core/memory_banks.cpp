@@ -457,6 +457,10 @@ void mem_load_state(uint8_t with_roms)
 			state_report_invalid("memory attribute", mem_attrib[a]);
 			return;
 		}
+	// No flag of the cartridge area at 8000 is stored: where RAM lies there, the
+	// attributes tell whether a cartridge covers it.
+	if (state_reading() && machine_type != MACHINE_TYPE_5200 && machine_ram_kb > 32)
+		mem_cart_8000_enabled = mem_attrib[0x8000] == MEM_ATTR_ROM;
 	if (xl && with_roms)
 		state_load_bytes(mem_basic_rom, 8192);
 	if (xl)

@@ -26,7 +26,8 @@ size_t state_section_offsets[STATE_SECTION_COUNT];
 
 namespace {
 
-const uint8_t MAGIC[8] = {'K', 'O', 'R', 'B', 'E', 'L', 'I', 'N'};
+const uint8_t *const MAGIC = (const uint8_t *)STATE_MAGIC;
+const size_t MAGIC_SIZE = 8;
 // Far above the largest machine (about 1.3 MB): a bound for hostile input.
 const size_t MAX_CONTENT = 8u << 20;
 const unsigned CHUNK = 65536;
@@ -46,6 +47,7 @@ Buffer *current = nullptr;
 size_t read_pos = 0;
 bool failed = false;
 bool quiet = false;
+bool restoring = false;
 gzFile open_file = nullptr;
 
 void reserve(Buffer &b, size_t size)
@@ -185,7 +187,7 @@ void build_file(Buffer &b, int flag)
 {
 	begin_save(b);
 	const uint8_t header[2] = {STATE_VERSION, (uint8_t)flag};
-	put(MAGIC, sizeof MAGIC);
+	put(MAGIC, MAGIC_SIZE);
 	put(header, 2);
 	save_sections(flag);
 	finish();
@@ -272,6 +274,9 @@ bool read_file(const char *path, const char *gz_mode)
 		if (file_content.size > MAX_CONTENT)
 			fail("State file %s is too large.", path);
 	}
+	// nothing at all could be read: the library's own error for the read
+	if (!failed && file_content.size == 0)
+		state_report_error();
 	gzclose(open_file);
 	open_file = nullptr;
 	return !failed;
@@ -300,9 +305,20 @@ void state_report_invalid(const char *field, long value)
 		fail("State file holds an invalid %s: %ld", field, value);
 }
 
+void state_report_failure(const char *message)
+{
+	if (mode == LOADING)
+		fail("%s", message);
+}
+
 int state_reading(void)
 {
 	return mode == LOADING && !failed;
+}
+
+int state_restoring(void)
+{
+	return mode == LOADING && restoring;
 }
 
 int state_save_file(const char *path, const char *gz_mode, int flag)
@@ -324,15 +340,11 @@ int load_file(const char *path, const char *gz_mode)
 	if (!read_file(path, gz_mode))
 		return 0;
 	const Buffer &in = file_content;
-	if (in.size == 0) {
-		fail("Failed read from Atari state file.");
-		return 0;
-	}
-	if (in.size < sizeof MAGIC || memcmp(in.data, MAGIC, sizeof MAGIC) != 0) {
+	if (in.size < MAGIC_SIZE || memcmp(in.data, MAGIC, MAGIC_SIZE) != 0) {
 		fail("This is not an Korbelin state save file.");
 		return 0;
 	}
-	if (in.size < sizeof MAGIC + 2) {
+	if (in.size < MAGIC_SIZE + 2) {
 		fail("Failed read from Atari state file.");
 		return 0;
 	}
@@ -344,7 +356,7 @@ int load_file(const char *path, const char *gz_mode)
 	}
 
 	build_file(backup, 1);
-	begin_load(file_content, sizeof MAGIC + 2);
+	begin_load(file_content, MAGIC_SIZE + 2);
 	load_sections(version, flag);
 	finish();
 	if (!failed)
@@ -353,9 +365,11 @@ int load_file(const char *path, const char *gz_mode)
 	// Put the machine back as the backup holds it; that cannot fail and says nothing.
 	failed = false;
 	quiet = true;
-	begin_load(backup, sizeof MAGIC + 2);
+	restoring = true;
+	begin_load(backup, MAGIC_SIZE + 2);
 	load_sections(STATE_VERSION, 1);
 	finish();
+	restoring = false;
 	quiet = false;
 	failed = true;
 	return 0;

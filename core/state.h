@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#define STATE_MAGIC "KORBELIN"  // the first 8 bytes of the content
 #define STATE_VERSION 4
 #define STATE_FNAME_MAX 4094  // longest file name a load accepts
 
@@ -49,8 +50,14 @@ void state_load_fname(char *name);                       // a 4096-byte buffer
 void state_report_error(void);
 // A loader found a value it cannot use: the load fails with this report.
 void state_report_invalid(const char *field, long value);
+// A loader cannot use what the file names (say, a missing image): the load fails with
+// this line as its report.
+void state_report_failure(const char *message);
 // A load is running and nothing has failed yet: the values just read may be applied.
 int state_reading(void);
+// A failed load is putting the machine back from its backup: a loader restores what it
+// kept when the backup was saved instead of acting on the values.
+int state_restoring(void);
 
 // The machine record, the file's first section.
 void machine_save_state(void);

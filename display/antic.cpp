@@ -19,7 +19,7 @@ const int *antic_antic2cpu_map = antic_antic2cpu_maps[0];
 int antic_wsync_halt;
 int antic_wsync_delayed;
 std::atomic<int> antic_xpos_published;
-int32_t antic_cycle_total;
+uint32_t antic_cycle_total;
 
 uint8_t antic_dmactl, antic_chactl, antic_hscrol, antic_vscrol;
 uint8_t antic_pmbase, antic_chbase, antic_nmien, antic_nmist = 0x1F;

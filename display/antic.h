@@ -28,7 +28,7 @@ extern int antic_wsync_delayed;          // that point is one cycle later
 // A copy of antic_xpos for the audio thread, stored by the processor at the end of
 // every slice and at every hardware access; the main thread alone writes it.
 extern std::atomic<int> antic_xpos_published;
-extern int32_t antic_cycle_total; // +114 per line: the time base of sound
+extern uint32_t antic_cycle_total; // +114 per line, wrapping: the time base of sound
 
 // --- write registers ---
 extern uint8_t antic_dmactl, antic_chactl, antic_hscrol, antic_vscrol;

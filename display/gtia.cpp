@@ -101,7 +101,8 @@ void gtia_update_prior_words(uint8_t prior)
 		uint16_t both = p == 0x0C ? f : 0;
 		set(b + 0x0E, both), set(b + 0x10, both), set(b + 0x12, both);
 		set(b + 0x14, p == 0 ? pf[3] : f);
-		set(b + 0x16, pf[3]), set(b + 0x18, pf[3]);
+		if (p == 0)
+			set(b + 0x16, pf[3]), set(b + 0x18, pf[3]);
 	}
 	for (int i = 2; i < 4; i++) {  // PF2 and PF3
 		int b = 0x80 + 0x20 * i;
@@ -117,11 +118,14 @@ void gtia_update_prior_words(uint8_t prior)
 			set(b + 0x08, c | p2), set(b + 0x0A, c | p3), set(b + 0x0C, c | p23);
 		set(b + 0x0E, 0), set(b + 0x10, 0), set(b + 0x12, 0);
 	}
-	// the fifth player with players 2/3 (words that only PRIOR & 0x0F = 0 reads keep its values)
+	// the fifth player with players 2/3; the words that only PRIOR & 0x0F = 0 reads keep
+	// whatever they held under any other priority
 	uint16_t f3 = pf[3];
 	set(0x14, p == 0 ? f3 | p2 : 0), set(0xD4, p == 0 ? f3 | p2 : 0), set(0xF4, p == 0 ? f3 | p2 : 0);
-	set(0x16, f3 | p3), set(0xD6, f3 | p3), set(0xF6, f3 | p3);
-	set(0x18, f3 | p23), set(0xD8, f3 | p23), set(0xF8, f3 | p23);
+	if (p == 0) {
+		set(0x16, f3 | p3), set(0xD6, f3 | p3), set(0xF6, f3 | p3);
+		set(0x18, f3 | p23), set(0xD8, f3 | p23), set(0xF8, f3 | p23);
+	}
 }
 
 static void rebuild_gtia_tables(void)
@@ -162,7 +166,8 @@ void gtia_draw_pm_line(void)
 		uint8_t hits = 0;
 		for (int i = 0; bits != 0; i++, bits >>= 1) {
 			if (bits & 1) {
-				p[i] |= bit;
+				// player 0 replaces what the byte held; the other players add their bits
+				p[i] = n == 0 ? bit : p[i] | bit;
 				hits |= p[i];
 			}
 		}

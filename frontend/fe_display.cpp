@@ -15,7 +15,8 @@
 
 SDL_Color fe_palette_colours[256];
 uint16_t fe_colour16[256];
-uint32_t fe_next_frame_tick = 1;
+uint64_t fe_next_frame_us = 1000;
+uint32_t fe_next_frame_rest;
 uint32_t fe_ui_next_tick = 1;
 int fe_fps_frames;
 uint32_t fe_fps_next_tick;
@@ -43,6 +44,23 @@ uint32_t pace(uint32_t *next_tick, uint32_t period)
 	*next_tick += period;
 	if (*next_tick < now)
 		*next_tick = now + period;
+	return now;
+}
+
+// The frame period is 1000000 / limit microseconds with the remainder carried from frame
+// to frame, so that the long-run rate is the limit itself (whole milliseconds would make
+// 60 into 62.5 frames a second).
+uint32_t pace_frame(uint32_t limit)
+{
+	uint32_t now = fe_clock_ticks();
+	while (now * UINT64_C(1000) < fe_next_frame_us)
+		now = fe_clock_ticks();
+	fe_next_frame_rest += 1000000u % limit;
+	uint64_t period = 1000000u / limit + fe_next_frame_rest / limit;
+	fe_next_frame_rest %= limit;
+	fe_next_frame_us += period;
+	if (fe_next_frame_us < now * UINT64_C(1000))
+		fe_next_frame_us = now * UINT64_C(1000) + period;
 	return now;
 }
 
@@ -141,8 +159,8 @@ void fe_render_emulator_surface(void)
 void fe_limit_speed(void)
 {
 	uint32_t now;
-	if (fe_state.speed_limiter)
-		now = pace(&fe_next_frame_tick, 1000u / (uint32_t)fe_state.speed_limiter);
+	if (fe_state.speed_limiter > 0)
+		now = pace_frame((uint32_t)fe_state.speed_limiter);
 	else
 		now = fe_clock_ticks();
 	if (fe_state.view_fps)

@@ -7,7 +7,10 @@
 
 extern SDL_Color fe_palette_colours[256];
 extern uint16_t fe_colour16[256];
-extern uint32_t fe_next_frame_tick;
+// when the limiter lets the next displayed frame through, in microseconds of the
+// millisecond clock, and the part of a microsecond carried (in 1/speed_limiter)
+extern uint64_t fe_next_frame_us;
+extern uint32_t fe_next_frame_rest;
 extern uint32_t fe_ui_next_tick;
 extern int fe_fps_frames;
 extern uint32_t fe_fps_next_tick;

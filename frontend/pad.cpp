@@ -1,6 +1,10 @@
 #include "frontend/pad.h"
 
 #include <SDL.h>
+#include <csignal>
+#include <cstdlib>
+
+#include "core/machine.h"
 
 #include "frontend/fe_clock.h"
 #include "frontend/platform/platform.h"
@@ -21,8 +25,32 @@ const KeyButton PAD_KEYS[] = {
 };
 
 PadState last;
+volatile sig_atomic_t quit_requested;
+
+void request_quit(int)
+{
+	quit_requested = 1;
+}
+
+// The way out the exit key takes: the media layer shut down, the drive images closed,
+// then the exit handler restores the processor clock.
+[[noreturn]] void quit(void)
+{
+	machine_exit(0);
+	exit(0);
+}
 
 } // namespace
+
+void pad_catch_quit_signals(void)
+{
+	struct sigaction action = {};
+	action.sa_handler = request_quit;
+	sigemptyset(&action.sa_mask);
+	action.sa_flags = SA_RESTART;
+	sigaction(SIGTERM, &action, nullptr);
+	sigaction(SIGINT, &action, nullptr);
+}
 
 uint32_t pad_button_for_key(int key_number)
 {
@@ -34,9 +62,13 @@ uint32_t pad_button_for_key(int key_number)
 
 int pad_read(PadState *out)
 {
+	if (quit_requested)
+		quit();
 	uint32_t time_us = fe_clock_ticks() * 1000u;
 	SDL_Event event;
 	if (SDL_PollEvent(&event)) {
+		if (event.type == SDL_QUIT)
+			quit();
 		if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
 			uint32_t bit = pad_button_for_key(platform_key_number(event.key.keysym.scancode));
 			if (event.type == SDL_KEYDOWN)

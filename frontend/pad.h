@@ -27,5 +27,10 @@ extern uint32_t pad_buttons;
 
 // the button bit of a Linux key number, 0 for other keys
 uint32_t pad_button_for_key(int key_number);
+// SIGTERM and SIGINT become a request to quit, as the window's quit event is; the next
+// pad_read ends the program through its orderly exit. Called before the media layer
+// starts, which then leaves these signals to the program.
+void pad_catch_quit_signals(void);
+// At most one event per call; a quit request ends the program here with status 0.
 int pad_read(PadState *out);
 int pad_wait_button(PadState *out);

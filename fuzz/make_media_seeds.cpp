@@ -1,9 +1,10 @@
-// Writes the seed corpora of the disk and tape fuzz targets: small valid images of
-// every kind each loader takes.
+// Writes the seed corpora of the disk, tape and cartridge fuzz targets: small valid
+// images of every kind each loader takes.
 #include <cstdio>
 #include <string>
 
 #include "io/sio.h"
+#include "tests/support/cart_images.h"
 #include "tests/support/disk_images.h"
 
 using fixture::Bytes;
@@ -22,11 +23,11 @@ Bytes chunk(const char *id, unsigned aux, const Bytes &data)
 
 int main(int argc, char **argv)
 {
-	if (argc != 3) {
-		fprintf(stderr, "usage: %s DISK_DIRECTORY TAPE_DIRECTORY\n", argv[0]);
+	if (argc != 4) {
+		fprintf(stderr, "usage: %s DISK_DIRECTORY TAPE_DIRECTORY CARTRIDGE_DIRECTORY\n", argv[0]);
 		return 2;
 	}
-	std::string disks = argv[1], tapes = argv[2];
+	std::string disks = argv[1], tapes = argv[2], carts = argv[3];
 	Bytes atr = fixture::make_disk({true, 128, 12, SIO_BOOT_LAYOUT_PACKED, false});
 	Bytes dd = fixture::make_disk({true, 256, 8, SIO_BOOT_LAYOUT_SLOTS, false});
 	Bytes dcm = {0xFA, 0x01, 0x02, 0x00, 0xC1, 0x02, 'x', 'y', 'z', 0xC6, 0x42, 1, 2, 3, 4, 5,
@@ -44,5 +45,23 @@ int main(int argc, char **argv)
 		cas.insert(cas.end(), c.begin(), c.end());
 	fixture::write_bytes(tapes + "/cas", cas);
 	fixture::write_bytes(tapes + "/raw", Bytes(300, 0xA5));
+
+	// CART files of switching types (the last byte chooses the 5200 when its bit 7 is set)
+	// and raw images, one of them ambiguous
+	struct Cart {
+		const char *name;
+		int type;  // 0: raw
+		int kb;
+	} cartridges[] = {
+		{"std8", 1, 8}, {"oss", 3, 16}, {"xegs32", 12, 32}, {"bounty", 18, 40}, {"bounty5200", 7, 40},
+		{"atrax", 17, 128}, {"switchable64", 34, 64}, {"atarimax128", 41, 128}, {"raw4", 0, 4}, {"raw16", 0, 16},
+	};
+	for (const Cart &c : cartridges) {
+		std::string image = fixture::numbered_cart_image(c.kb);
+		std::string file = c.type ? fixture::cart_file(c.type, image) : image;
+		if (c.type == 7)
+			file.back() = (char)0x87;
+		fixture::write_bytes(carts + "/" + c.name, Bytes(file.begin(), file.end()));
+	}
 	return 0;
 }

@@ -225,11 +225,11 @@ int siov_disk(int unit, uint16_t buffer, int count)
 	}
 	case 0x52:
 	case 0xD2: {
+		boot_delay_for(sector);
 		int size;
 		sio_locate_sector(unit, sector, &size, nullptr);
 		if (count != size)
 			return -146;
-		boot_delay_for(sector);
 		result = sio_read_sector(unit, sector, data);
 		if (result == SIO_RESULT_COMPLETE)
 			mem_copy_to_atari(data, buffer, size);
@@ -240,16 +240,20 @@ int siov_disk(int unit, uint16_t buffer, int count)
 	}
 }
 
+// The OS's cassette handler puts records with DCOMND 'P' and reads them with 'R': the
+// direction is DSTATS' (0x80 out, 0x40 in), as the OS's own serial routine takes it.
 int siov_tape(uint16_t buffer, int count)
 {
 	uint8_t command = mem_ram[DCOMND];
-	if (command != 0x52 && command != 0x57)
+	uint8_t direction = mem_ram[DSTATS] & 0xC0;
+	bool write = direction == 0x80 || (direction != 0x40 && command == 0x57);
+	bool read = direction == 0x40 || (direction != 0x80 && command == 0x52);
+	if (!write && !read)
 		return -144;
 	// the record and its checksum byte must fit the record buffer
 	if (count + 1 > CASSETTE_BUFFER_SIZE)
 		return -146;
-	switch (command) {
-	case 0x52: {
+	if (read) {
 		cassette_add_gap(mem_ram[DAUX2] != 0 ? 160 : 2000);
 		int length = cassette_read_record();
 		int result = length == count + 1 ? SIO_RESULT_COMPLETE : SIO_RESULT_ERROR;
@@ -260,16 +264,12 @@ int siov_tape(uint16_t buffer, int count)
 		mem_copy_to_atari(cassette_buffer, buffer, count);
 		return result;
 	}
-	case 0x57:
-		mem_copy_from_atari(buffer, cassette_buffer, count);
-		cassette_buffer[count] = sio_compute_checksum(cassette_buffer, count);
-		cassette_add_gap(mem_ram[DAUX2] != 0 ? 260 : 3000);
-		if (cassette_write_record(count + 1) != count + 1)
-			return -146;
-		return SIO_RESULT_COMPLETE;
-	default:
-		return -144;
-	}
+	mem_copy_from_atari(buffer, cassette_buffer, count);
+	cassette_buffer[count] = sio_compute_checksum(cassette_buffer, count);
+	cassette_add_gap(mem_ram[DAUX2] != 0 ? 260 : 3000);
+	if (cassette_write_record(count + 1) != count + 1)
+		return -146;
+	return SIO_RESULT_COMPLETE;
 }
 
 int status_from_result(int result)

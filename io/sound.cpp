@@ -56,7 +56,8 @@ int32_t sound_volume_only_level[8];
 uint32_t sound_sample_step;
 uint32_t sound_sample_count;
 int32_t sound_poly4_pos, sound_poly5_pos, sound_poly9_pos, sound_poly17_pos;
-uint16_t sound_last_output[2];
+// the silent level, so the first sample after power-on blends from silence
+uint16_t sound_last_output[2] = {0x80, 0x80};
 
 const uint8_t sound_poly4[15] = {1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 1, 1, 0, 1, 0};
 const uint8_t sound_poly5[31] = {1, 1, 1, 1, 0, 1, 1, 0, 1, 0, 0, 1, 1, 0, 0, 0,
@@ -66,13 +67,13 @@ int32_t sound_ring_level[2][SOUND_RING_SIZE];
 int32_t sound_ring_time[2][SOUND_RING_SIZE];
 int sound_ring_write[2];
 int sound_ring_read[2];
-int32_t sound_ring_last_time[2];
+uint32_t sound_ring_last_time[2];
 int32_t sound_ring_total[2];
 int32_t sound_ring_current[2];
 
 int32_t sound_speaker_level;
 int32_t sound_speaker_last_bit;
-int32_t sound_speaker_decay_time;
+uint32_t sound_speaker_decay_time;
 
 #define POKEY_CLOCK_TENTH 178979
 #define SPEAKER_LEVEL 32
@@ -126,7 +127,7 @@ int sound_init(int32_t clock, uint16_t rate, uint8_t chips, int32_t flags)
 	copy_chip_registers(0);
 	copy_chip_registers(1);
 	sound_stereo_output = pokey_stereo;
-	sound_clock.store((uint32_t)pokey_cycle_now(), std::memory_order_relaxed);
+	sound_clock.store(pokey_cycle_now(), std::memory_order_relaxed);
 	return 0;
 }
 
@@ -153,7 +154,7 @@ void sound_fill_buffer(uint8_t *buffer, int n)
 // volume-only event, not per line).
 static int32_t ring_delay(uint32_t now, int chip)
 {
-	int32_t elapsed = (int32_t)(now - (uint32_t)sound_ring_last_time[chip]);
+	int32_t elapsed = (int32_t)(now - sound_ring_last_time[chip]);
 	if (elapsed <= 0)
 		return 0;
 	uint64_t t = (uint64_t)sound_output_rate * 128u * (uint32_t)elapsed / POKEY_CLOCK_TENTH;
@@ -167,7 +168,7 @@ static void ring_push(int chip, int32_t level, uint32_t now)
 	sound_ring_time[chip][w] = ring_delay(now, chip);
 	w = w + 1 == SOUND_RING_SIZE ? 0 : w + 1;
 	sound_ring_write[chip] = w;
-	sound_ring_last_time[chip] = (int32_t)now;
+	sound_ring_last_time[chip] = now;
 	if (w == sound_ring_read[chip])  // full: the oldest event is dropped
 		sound_ring_read[chip] = w + 1 == SOUND_RING_SIZE ? 0 : w + 1;
 }
@@ -198,7 +199,7 @@ void sound_update_register(int reg, uint8_t value, int chip, int gain)
 	if (chip < 0 || chip > 1 || reg < 0 || reg > 9)
 		return;
 	std::lock_guard<std::mutex> hold(sound_lock);
-	uint32_t now = (uint32_t)pokey_cycle_now();
+	uint32_t now = pokey_cycle_now();
 	sound_clock.store(now, std::memory_order_relaxed);
 	copy_chip_registers(chip);
 	sound_stereo_output = pokey_stereo;
@@ -277,14 +278,14 @@ void sound_set_console_speaker(int changed)
 	if (!sound_speaker_enabled || (!changed && sound_speaker_level == 0))
 		return;
 	std::lock_guard<std::mutex> hold(sound_lock);
-	uint32_t now = (uint32_t)pokey_cycle_now();
+	uint32_t now = pokey_cycle_now();
 	sound_clock.store(now, std::memory_order_relaxed);
 	sound_ring_total[0] -= sound_speaker_level;
 	if (gtia_speaker != sound_speaker_last_bit) {
 		sound_speaker_level = gtia_speaker ? SPEAKER_LEVEL : 0;
-		sound_speaker_decay_time = (int32_t)now;
+		sound_speaker_decay_time = now;
 	} else if (!changed) {
-		int32_t elapsed = (int32_t)(now - (uint32_t)sound_speaker_decay_time);
+		int32_t elapsed = (int32_t)(now - sound_speaker_decay_time);
 		if (elapsed < SPEAKER_DECAY_CYCLES) {
 			sound_ring_total[0] += sound_speaker_level;
 			return;
@@ -296,7 +297,7 @@ void sound_set_console_speaker(int changed)
 		} while (elapsed >= SPEAKER_DECAY_CYCLES && sound_speaker_level > 0);
 		if (elapsed >= SPEAKER_DECAY_CYCLES)
 			elapsed = 0;
-		sound_speaker_decay_time = (int32_t)(now - (uint32_t)elapsed);
+		sound_speaker_decay_time = now - (uint32_t)elapsed;
 	}
 	ring_push(0, sound_ring_total[0] + sound_speaker_level, now);
 	sound_speaker_last_bit = gtia_speaker;
@@ -305,7 +306,7 @@ void sound_set_console_speaker(int changed)
 
 void sound_update_volume_only(void)
 {
-	sound_clock.store((uint32_t)pokey_cycle_now(), std::memory_order_relaxed);
+	sound_clock.store(pokey_cycle_now(), std::memory_order_relaxed);
 	// the emulation thread alone writes the setting, so it reads it without the lock
 	if (sound_stereo_output != pokey_stereo) {
 		std::lock_guard<std::mutex> hold(sound_lock);
@@ -462,7 +463,7 @@ static void generate_locked(uint8_t *buffer, unsigned n)
 	advance_polys(poly_owed);
 	for (int chip = 0; chip < chips; chip++)
 		if (sound_ring_read[chip] == sound_ring_write[chip])
-			sound_ring_last_time[chip] = (int32_t)sound_clock.load(std::memory_order_relaxed);
+			sound_ring_last_time[chip] = sound_clock.load(std::memory_order_relaxed);
 }
 
 // A count is taken as unsigned 16-bit; a negative one would become a huge length, so

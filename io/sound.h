@@ -45,14 +45,14 @@ extern int32_t sound_ring_level[2][SOUND_RING_SIZE];
 extern int32_t sound_ring_time[2][SOUND_RING_SIZE];  // 1/1280 sample since the previous event
 extern int sound_ring_write[2];
 extern int sound_ring_read[2];
-extern int32_t sound_ring_last_time[2];  // processor cycle of the previous event
+extern uint32_t sound_ring_last_time[2];  // processor cycle of the previous event
 extern int32_t sound_ring_total[2];
 extern int32_t sound_ring_current[2];
 
 // console speaker (ring of the first chip)
 extern int32_t sound_speaker_level;
 extern int32_t sound_speaker_last_bit;
-extern int32_t sound_speaker_decay_time;
+extern uint32_t sound_speaker_decay_time;
 
 int sound_init(int32_t clock, uint16_t rate, uint8_t chips, int32_t flags);
 int sound_reinit(void);

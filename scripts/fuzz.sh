@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Build the state-file fuzz target with clang (libFuzzer, AddressSanitizer, UBSan) and run
-# it for a bounded time on a corpus seeded with valid and refused state files.
+# Build the fuzz targets with clang (libFuzzer, AddressSanitizer, UBSan) and run each for a
+# bounded time: the state loader on a corpus of valid and refused state files, then the
+# disk image, tape and cartridge loaders on seeds of every kind they take.
 # Usage: scripts/fuzz.sh [SECONDS]   (default 60; build in $FUZZ_BUILD or <repo>/build-fuzz)
 set -euo pipefail
 
@@ -13,7 +14,7 @@ cmake -S "$ROOT" -B "$BUILD" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORBELIN_FUZZ=ON -DKORBELIN_SANITIZE=ON \
   -DKORBELIN_FRONTEND=OFF -DKORBELIN_TESTS=OFF -DKORBELIN_BENCH=OFF >/dev/null
 cmake --build "$BUILD" -j "$(nproc)" --target fuzz_state fuzz_state_seeds \
-  fuzz_disk_image fuzz_cassette fuzz_media_seeds
+  fuzz_disk_image fuzz_cassette fuzz_cart fuzz_media_seeds
 
 CORPUS=$BUILD/fuzz-corpus
 mkdir -p "$CORPUS"
@@ -22,10 +23,12 @@ mkdir -p "$CORPUS"
 "$BUILD/fuzz_state" -max_total_time="$TIME" -timeout=20 -rss_limit_mb=4096 -max_len=1500000 \
   -artifact_prefix="$BUILD/" "$CORPUS"
 
-# the disk image and tape loaders, for the same time each
-mkdir -p "$BUILD/fuzz-disk-corpus" "$BUILD/fuzz-tape-corpus"
-"$BUILD/fuzz_media_seeds" "$BUILD/fuzz-disk-corpus" "$BUILD/fuzz-tape-corpus"
+# the disk image, tape and cartridge loaders (with file type detection), for the same time each
+mkdir -p "$BUILD/fuzz-disk-corpus" "$BUILD/fuzz-tape-corpus" "$BUILD/fuzz-cart-corpus"
+"$BUILD/fuzz_media_seeds" "$BUILD/fuzz-disk-corpus" "$BUILD/fuzz-tape-corpus" "$BUILD/fuzz-cart-corpus"
 "$BUILD/fuzz_disk_image" -max_total_time="$TIME" -timeout=20 -rss_limit_mb=4096 -max_len=200000 \
   -artifact_prefix="$BUILD/disk-" "$BUILD/fuzz-disk-corpus"
 "$BUILD/fuzz_cassette" -max_total_time="$TIME" -timeout=20 -rss_limit_mb=4096 -max_len=200000 \
   -artifact_prefix="$BUILD/tape-" "$BUILD/fuzz-tape-corpus"
+"$BUILD/fuzz_cart" -max_total_time="$TIME" -timeout=20 -rss_limit_mb=4096 -max_len=140000 \
+  -artifact_prefix="$BUILD/cart-" "$BUILD/fuzz-cart-corpus"

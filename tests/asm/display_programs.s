@@ -16,6 +16,8 @@ DMACTL  = $D400
 WSYNC   = $D40A
 VCOUNT  = $D40B
 NMIEN   = $D40E
+PENH    = $D40C
+PENV    = $D40D
 NMIST   = $D40F
 NMIRES  = $D40F
 
@@ -39,6 +41,8 @@ out     = $3000
         jmp writes_then_reads   ; $201B
         jmp dli_prior           ; $201E
         jmp midline_store       ; $2021
+        jmp light_pen           ; $2024
+        jmp dl_fetch_off        ; $2027
 
 ; VCOUNT read after each WSYNC, from the start of a frame, for 356 lines.
 vcount_per_line:
@@ -324,6 +328,47 @@ dli_prior:
         eor #$C0
         sta $82
         sta PRIOR
+        sta NMIRES
+        pla
+        rti
+
+; GRACTL = 4 (trigger latches on), then at VCOUNT = 120 of the second frame PENH, PENV
+; and TRIG0 to $3000-$3002.
+light_pen:
+        lda #4
+        sta GRACTL
+        ldx #2
+@frame: lda VCOUNT
+        cmp #120
+        bne @frame
+@same:  lda VCOUNT
+        cmp #120
+        beq @same
+        dex
+        bne @frame
+        lda PENH
+        sta out
+        lda PENV
+        sta out+1
+        lda TRIG0
+        sta out+2
+        jmp done
+
+; Every DLI stores param into DMACTL and counts itself in $3000.
+dl_fetch_off:
+        lda #<@nmi
+        sta $FFFA
+        lda #>@nmi
+        sta $FFFB
+        lda #0
+        sta out
+        lda #$80
+        sta NMIEN
+        jmp done
+@nmi:   pha
+        inc out
+        lda param
+        sta DMACTL
         sta NMIRES
         pla
         rti

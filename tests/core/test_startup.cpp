@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 
 #include "core/config.h"
 #include "core/machine.h"
@@ -37,10 +38,11 @@ struct StartupTree {
 			std::filesystem::create_directories(d);
 	}
 
-	void start(bool with_argv0 = true)
+	void start(bool with_argv0 = true) { start_in(cwd, with_argv0); }
+	void start_in(const std::string &dir, bool with_argv0 = true)
 	{
 		fixture::reset_settings();
-		fixture::ChangeDir in(cwd);
+		fixture::ChangeDir in(dir);
 		fixture::SetEnv h("HOME", home.c_str());
 		const char *old_share = machine_rom_share_dir;
 		machine_rom_share_dir = share.c_str();
@@ -90,19 +92,111 @@ TEST(Startup, RomSearchTable)
 	}
 }
 
-TEST(Startup, ConfiguredPathIsNeverSearchedAndFreshConfigIsWritten)
+std::string text_of(const std::string &path)
+{
+	std::vector<unsigned char> bytes = fixture::read_file(path);
+	return std::string(bytes.begin(), bytes.end());
+}
+
+// The first start writes a configuration file that later starts, from anywhere, can use:
+// found ROMs with their full paths, ROMs not found as empty paths that are searched again.
+TEST(Startup, FirstStartConfigFindsTheRomsAgain)
+{
+	struct Case {
+		const char *name;
+		std::vector<std::string> first, later;  // ROM files before the first and the second start
+		std::string xl_line, basic_line;        // in the fresh file, <cwd> for the folder
+		std::string xl_after;                   // the XL/XE path at the second start, from other/
+	} cases[] = {
+		{"ROMs in the current directory", {"cwd/atarixl.rom", "cwd/ataribas.rom"}, {},
+		 "XL/XE_ROM=<cwd>/atarixl.rom", "BASIC_ROM=<cwd>/ataribas.rom", "<cwd>/atarixl.rom"},
+		{"no ROMs, then ROMs in the program's rom folder", {}, {"prog/rom/atarixl.rom"}, "XL/XE_ROM=",
+		 "BASIC_ROM=", "<prog>/rom/atarixl.rom"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		StartupTree t;
+		auto expand = [&](std::string v) {
+			for (auto [tag, dir] : {std::pair<std::string, std::string>{"<cwd>", t.cwd}, {"<prog>", t.prog_dir}})
+				if (v.find(tag) != std::string::npos)
+					v.replace(v.find(tag), tag.size(), dir);
+			return v;
+		};
+		for (const std::string &f : c.first)
+			t.tree.write(f, "rom");
+		t.start();
+		std::string text = text_of(t.home + "/.korbelin.cfg");
+		EXPECT_EQ(text.rfind(CONFIG_BANNER "\n", 0), 0u);
+		EXPECT_NE(text.find("\n" + expand(c.xl_line) + "\n"), std::string::npos) << text;
+		EXPECT_NE(text.find("\n" + expand(c.basic_line) + "\n"), std::string::npos) << text;
+		EXPECT_NE(text.find("\nOS/A_ROM=\n"), std::string::npos) << "never found: stored empty";
+		if (c.first.empty()) {
+			EXPECT_STREQ(config_xlxe_rom, "atarixl.rom") << "this run still uses the default name";
+		}
+
+		for (const std::string &f : c.later)
+			t.tree.write(f, "rom");
+		std::string other = t.tree.path() + "/other";
+		std::filesystem::create_directories(other);
+		t.start_in(other);
+		EXPECT_EQ(std::string(config_xlxe_rom), expand(c.xl_after));
+		EXPECT_EQ(text_of(t.home + "/.korbelin.cfg"), text) << "a file that was read is not rewritten";
+	}
+}
+
+// Rewriting the user's file (as the menus do after start-up): a link keeps linking and its
+// target gets the settings, a file that may not be written or read keeps its own.
+TEST(Startup, ConfigRewriteTable)
+{
+	const std::string old_text = CONFIG_BANNER "\nSCREEN_REFRESH_RATIO=2\n";
+	struct Case {
+		const char *name;
+		bool link;   // home/.korbelin.cfg links to ../real/korbelin.cfg
+		int mode;    // of the file holding the settings
+		int written; // config_write's result
+	} cases[] = {
+		{"symlink", true, 0644, 1},
+		{"read-only file", false, 0444, 0},
+		{"unreadable file", false, 0000, 0},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		StartupTree t;
+		std::string file = c.link ? t.tree.write("real/korbelin.cfg", old_text) : t.tree.write("home/.korbelin.cfg", old_text);
+		std::string cfg = t.home + "/.korbelin.cfg";
+		if (c.link)
+			std::filesystem::create_symlink("../real/korbelin.cfg", cfg);
+		chmod(file.c_str(), (mode_t)c.mode);
+		int written;
+		{
+			fixture::AsOrdinaryUser user(t.tree.path());
+			t.start();  // an unreadable file is not taken for a missing one
+			EXPECT_EQ(text_of(file), c.mode & 0400 ? old_text : "");
+			machine_refresh_ratio = 3;
+			fixture::LogCapture log;
+			written = config_write();
+			EXPECT_EQ(log.contains("Cannot write to config file: " + cfg), written == 0);
+		}
+		EXPECT_EQ(written, c.written);
+		chmod(file.c_str(), 0644);
+		std::string text = text_of(file);
+		if (written) {
+			EXPECT_TRUE(std::filesystem::is_symlink(cfg)) << "the link stays";
+			EXPECT_NE(text.find("\nSCREEN_REFRESH_RATIO=3\n"), std::string::npos) << text;
+		} else {
+			EXPECT_EQ(text, old_text);
+		}
+		int entries = 0;
+		for (const auto &e : std::filesystem::recursive_directory_iterator(t.tree.path()))
+			entries += e.is_regular_file() || e.is_symlink();
+		EXPECT_EQ(entries, c.link ? 2 : 1) << "no temporary or fresh file is left";
+	}
+	fixture::reset_settings();
+}
+
+TEST(Startup, ConfiguredPathIsNeverSearched)
 {
 	StartupTree t;
-	t.tree.write("cwd/atarixl.rom", "rom");
-	t.start();
-	// no configuration existed: one was written with the found and default names
-	std::string cfg = t.home + "/.korbelin.cfg";
-	std::vector<unsigned char> bytes = fixture::read_file(cfg);
-	std::string text(bytes.begin(), bytes.end());
-	EXPECT_EQ(text.rfind(CONFIG_BANNER "\n", 0), 0u);
-	EXPECT_NE(text.find("XL/XE_ROM=atarixl.rom\n"), std::string::npos);
-	EXPECT_NE(text.find("OS/A_ROM=atariosa.rom\n"), std::string::npos);
-
 	// a configured path that does not exist stays as it is
 	t.tree.write("home/.korbelin.cfg", CONFIG_BANNER "\nXL/XE_ROM=/nowhere/xl.rom\n");
 	t.start();

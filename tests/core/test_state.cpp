@@ -254,6 +254,27 @@ TEST(StateFile, SignMagnitudeIntegersAsRead)
 	}
 }
 
+// A standard 8 KB cartridge at a path of exactly length characters below the current
+// directory (folders of 250 characters, then the file).
+std::string cartridge_at_path_of_length(size_t length)
+{
+	std::string path;
+	while (length - path.size() > 255) {
+		path += std::string(250, 'd');
+		std::filesystem::create_directory(path);
+		path += '/';
+	}
+	path += std::string(length - path.size(), 'c');
+	std::string image = std::string("CART\0\0\0\x01", 8) + std::string(8, '\0') + std::string(8192, '\0');
+	FILE *f = fopen(path.c_str(), "wb");
+	EXPECT_NE(f, nullptr);
+	if (f != nullptr) {
+		fwrite(image.data(), 1, image.size(), f);
+		fclose(f);
+	}
+	return path;
+}
+
 TEST(StateFile, FileNamesUpToTheLimitAreConsumed)
 {
 	// a cartridge section naming a file: the following sections still read right
@@ -262,14 +283,17 @@ TEST(StateFile, FileNamesUpToTheLimitAreConsumed)
 	MachineSnapshot saved = fixture::snapshot();
 	for (int length : {0, 3, STATE_FNAME_MAX, STATE_FNAME_MAX + 1}) {
 		SCOPED_TRACE(length);
+		fixture::start_machine(MACHINE_TYPE_XLXE, 128);
+		std::string name((size_t)length, 'd');
+		if (length > 0 && length <= STATE_FNAME_MAX)
+			name = cartridge_at_path_of_length((size_t)length);
 		std::string t = s.substr(0, 28);
 		t += std::string("\x01\x00\x00\x00", 4);
 		t += (char)(length & 0xFF);
 		t += (char)(length >> 8);
-		t += std::string((size_t)length, 'd');
+		t += name;
 		t += s.substr(32);
 		std::string path = dir.write("name.a8s", t);
-		fixture::start_machine(MACHINE_TYPE_XLXE, 128);
 		fixture::LogCapture log;
 		bool accepted = length <= STATE_FNAME_MAX;
 		EXPECT_EQ(state_load_file(path.c_str(), "rb"), accepted ? 1 : 0);
@@ -328,16 +352,23 @@ TEST(StateFile, RefusalMessages)
 		const char *name;
 		std::string content;
 		const char *message;
+		bool plain = false;  // written as it stands, not compressed
 	} cases[] = {
 		{"version 5", s.substr(0, 8) + "\x05" + s.substr(9),
 		 "Cannot read this state file because it is an incompatible version."},
 		{"bad magic", "NOTASTATE" + s.substr(9), "This is not an Korbelin state save file."},
 		{"truncated", s.substr(0, 5000), "Failed read from Atari state file."},
+		// nothing to read: the compression library's error, not a message of the loader's
+		{"0-byte file", "", "State file I/O failed.", true},
+		{"empty stream", "", "ZLIB returned the following error: "},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
 		std::string path = dir.file("r.a8s");
-		fixture::write_gzip(path, c.content);
+		if (c.plain)
+			dir.write("r.a8s", c.content);
+		else
+			fixture::write_gzip(path, c.content);
 		fixture::LogCapture log;
 		EXPECT_EQ(state_load_file(path.c_str(), "rb"), 0);
 		EXPECT_TRUE(log.contains(c.message));

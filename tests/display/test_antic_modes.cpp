@@ -30,6 +30,22 @@ uint8_t hires(bool set)
 	return set ? (uint8_t)((PF2 & 0xF0) | (PF1 & 0x0E)) : PF2;
 }
 
+bool font_reflected(const LineSetup &s) { return s.chactl & 4; }
+
+// The hi-res pattern of screen byte d on scan line `line` of a mode 2, 3 or F line.
+uint8_t hires_pattern(const LineSetup &s, int line, uint8_t d)
+{
+	if (s.mode == 0x0F)
+		return d;
+	uint8_t cls = d & ((s.chactl & 1) ? 0xE0 : 0x60);
+	bool shows = cls < 0x60 ? (line & 0x0E) != 8 : cls == 0x60 ? !(s.mode == 3 && line < 2) : false;
+	uint8_t pattern = (d & 0x80) && (s.chactl & 2) ? 0xFF : 0;
+	int row = font_reflected(s) ? 7 - (line & 7) : (line & 7);
+	if (shows)
+		pattern ^= mem_ram[FONT + (d & 0x7F) * 8 + row];
+	return pattern;
+}
+
 // The two pixel bytes of colour clock x on scan line `line` of the mode line.
 void model_clock(const LineSetup &s, int line, int x, uint8_t out[2])
 {
@@ -50,19 +66,10 @@ void model_clock(const LineSetup &s, int line, int x, uint8_t out[2])
 	int sub = rel % bw;
 	uint8_t pf[4] = {PF0, PF1, PF2, PF3};
 	uint8_t two[4] = {BK, PF0, PF1, PF2};
-	bool reflect = s.chactl & 4;
-	auto font_row = [&](int r) { return reflect ? 7 - (r & 7) : (r & 7); };
+	auto font_row = [&](int r) { return font_reflected(s) ? 7 - (r & 7) : (r & 7); };
 	switch (m) {
 	case 2: case 3: case 0x0F: {
-		uint8_t pattern = d;
-		if (m != 0x0F) {
-			uint8_t ch = d;
-			uint8_t cls = ch & ((s.chactl & 1) ? 0xE0 : 0x60);
-			bool shows = cls < 0x60 ? (line & 0x0E) != 8 : cls == 0x60 ? !(m == 3 && line < 2) : false;
-			pattern = (ch & 0x80) && (s.chactl & 2) ? 0xFF : 0;
-			if (shows)
-				pattern ^= mem_ram[FONT + (ch & 0x7F) * 8 + font_row(line)];
-		}
+		uint8_t pattern = hires_pattern(s, line, d);
 		out[0] = hires(pattern & (0x80 >> (2 * sub)));
 		out[1] = hires(pattern & (0x40 >> (2 * sub)));
 		return;
@@ -125,9 +132,9 @@ void fill_patterns(uint32_t seed)
 	}
 }
 
-void draw_one_mode_line(const LineSetup &s)
+void draw_one_mode_line(const LineSetup &s, int artif = 0, uint8_t pf1 = PF1, uint8_t pf2 = PF2)
 {
-	fixture::display_start();
+	fixture::display_start(262, artif);
 	fill_patterns(0x1234u + (uint32_t)s.mode * 77u);
 	uint8_t ir = (uint8_t)(0x40 | s.mode | (s.hscrol >= 0 ? 0x10 : 0));
 	fixture::poke(DLIST, {0x70, 0x70, 0x70, ir, SCREEN & 0xFF, SCREEN >> 8, 0x41, DLIST & 0xFF, DLIST >> 8});
@@ -137,7 +144,7 @@ void draw_one_mode_line(const LineSetup &s)
 	antic_write_register(0xD404, (uint8_t)(s.hscrol >= 0 ? s.hscrol : 0));
 	antic_write_register(0xD401, s.chactl);
 	antic_write_register(0xD409, FONT >> 8);
-	const uint8_t colours[5][2] = {{0x16, PF0}, {0x17, PF1}, {0x18, PF2}, {0x19, PF3}, {0x1A, BK}};
+	const uint8_t colours[5][2] = {{0x16, PF0}, {0x17, pf1}, {0x18, pf2}, {0x19, PF3}, {0x1A, BK}};
 	for (const auto &c : colours)
 		gtia_write_register(c[0], c[1]);
 	antic_run_frame(1);
@@ -298,6 +305,118 @@ TEST(AnticModes, ArtifactingFollowsAColpf2ChangeWithoutRebuilding)
 	antic_run_frame(1);
 	EXPECT_EQ(row[2 * 20 + 1], 0x9C);
 	EXPECT_EQ(row[2 * 22 + 1], 0x94);
+}
+
+// The right border begins where the last playfield cell ends: 32 + 32 x 4 = 160 (narrow)
+// and 16 + 40 x 4 = 176 (normal); a wide playfield runs to the window's end at 180.
+// From 168 or 184 it would leave the eight colour clocks in between to no drawer (only
+// filled as a gap), and GTIA 10's last pixel, shown a clock late, would lose its end.
+TEST(AnticModes, RightBorderStartsWhereTheLastPlayfieldCellEnds)
+{
+	const int END[4] = {0, 160, 176, 180};
+	for (int width = 1; width <= 3; width++) {
+		draw_one_mode_line({0x0F, width, -1, 0});
+		memset(mem_ram + SCREEN, 0xFF, 48);
+		uint8_t *row = screen_buffer + FIRST_ROW * SCREEN_WIDTH;
+		memset(row, 0x55, SCREEN_WIDTH);  // a byte no drawer writes here
+		antic_run_frame(1);
+		for (int x = 12; x < 180; x++)
+			ASSERT_NE(row[2 * x], 0x55) << "width " << width << ": colour clock " << x << " not drawn";
+		EXPECT_EQ(row[2 * (END[width] - 1) + 1], hires(true)) << "width " << width;
+		if (END[width] < 180) {
+			EXPECT_EQ(row[2 * END[width]], BK) << "width " << width;
+		}
+		// GTIA 10 shows its pixels a colour clock late: the border's first clock still
+		// holds the last pixel, the next one the border colour
+		if (END[width] < 180) {
+			gtia_write_register(0x12, 0x36);  // COLPM0, GTIA 10's background
+			gtia_write_register(0x16, PF0);
+			gtia_write_register(0x1B, 0x80);
+			memset(mem_ram + SCREEN, 0x44, 48);  // colour 4 everywhere: COLPF0
+			antic_run_frame(1);
+			EXPECT_EQ(row[2 * (END[width] - 1)], PF0) << "width " << width;
+			EXPECT_EQ(row[2 * END[width]], PF0) << "width " << width;
+			EXPECT_EQ(row[2 * (END[width] + 1)], 0x36) << "width " << width;
+		}
+	}
+}
+
+// NTSC artifacting, hi-res pixel by hi-res pixel: the five pixels around each one (set
+// B: with every pixel inverted) name an artifact colour, else the plain hi-res colour.
+const uint8_t ARTIFACT_COLOURS[4][8] = {
+	{0x88, 0x14, 0x88, 0x14, 0x8F, 0x1F, 0xBB, 0x5F},
+	{0x14, 0x88, 0x14, 0x88, 0x1F, 0x8F, 0x5F, 0xBB},
+	{0xD6, 0x46, 0xD6, 0x46, 0xDF, 0x4A, 0x4F, 0xAC},
+	{0x46, 0xD6, 0x46, 0xD6, 0x4A, 0xDF, 0xAC, 0x4F},
+};
+
+// Left two, the pixel, right two; x matches either value.
+const struct {
+	const char *around;
+	int index;
+} ARTIFACT_RULES[] = {
+	{"x010x", 0}, {"01010", 1}, {"11011", 3}, {"x0110", 6}, {"10111", 4}, {"0110x", 7}, {"11101", 4},
+};
+
+int artifact_of(const std::string &around)
+{
+	for (const auto &rule : ARTIFACT_RULES) {
+		bool match = true;
+		for (int i = 0; i < 5; i++)
+			match = match && (rule.around[i] == 'x' || rule.around[i] == around[(size_t)i]);
+		if (match)
+			return rule.index;
+	}
+	return -1;
+}
+
+fixture::ColourImage artifact_model(const LineSetup &s, int artif, uint8_t pf1, uint8_t pf2)
+{
+	bool set_b = (pf1 & 0x0F) < (pf2 & 0x0F);
+	fixture::ColourImage img;
+	img.width = 336;
+	img.height = LINES[s.mode];
+	for (int line = 0; line < img.height; line++) {
+		std::vector<int> on;  // the 320 hi-res pixels of the normal-width playfield
+		for (int b = 0; b < 40; b++)
+			for (int bit = 7; bit >= 0; bit--)
+				on.push_back(hires_pattern(s, line, mem_ram[SCREEN + b]) >> bit & 1);
+		for (int x = 12; x < 180; x++)
+			for (int side = 0; side < 2; side++) {
+				int p = 2 * (x - 16) + side;
+				uint8_t colour = BK;
+				if (p >= 0 && p < 320) {
+					std::string around;
+					for (int q = p - 2; q <= p + 2; q++)
+						around += (q >= 0 && q < 320 && on[(size_t)q]) != set_b ? '1' : '0';
+					int index = artifact_of(around);
+					if (index >= 0)
+						colour = ARTIFACT_COLOURS[artif - 1][index ^ (p & 1)];
+					else
+						colour = on[(size_t)p] ? (uint8_t)((pf2 & 0xF0) | (pf1 & 0x0F)) : pf2;
+				}
+				img.pixels.push_back(colour);
+			}
+	}
+	return img;
+}
+
+TEST(AnticModes, ArtifactingModesAndSetsAgainstThePixelModel)
+{
+	struct Colours {
+		const char *set;
+		uint8_t pf1, pf2;
+	} sets[] = {{"A", 0x4A, 0x86}, {"B", 0x42, 0x8C}};  // B: COLPF1 darker than COLPF2
+	for (int mode : {0x0F, 2})
+		for (int artif = 1; artif <= 4; artif++)
+			for (const Colours &c : sets) {
+				LineSetup s = {mode, 2, -1, 0};
+				draw_one_mode_line(s, artif, c.pf1, c.pf2);
+				std::string name = name_of(s) + "_artif" + std::to_string(artif) + c.set, why;
+				EXPECT_TRUE(fixture::same_image(fixture::screen_rows(FIRST_ROW, LINES[mode]),
+				                                artifact_model(s, artif, c.pf1, c.pf2), name, &why))
+				    << name << ": " << why;
+			}
 }
 
 } // namespace

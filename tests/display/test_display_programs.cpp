@@ -12,6 +12,7 @@
 #include "display/gtia.h"
 #include "display/screen.h"
 #include "io/input.h"
+#include "textui/monitor.h"
 #include "tests/support/headless_machine.h"
 #include "tests/support/display_fixture.h"
 #include "tests/support/machine_fixture.h"
@@ -31,6 +32,8 @@ enum : uint16_t {
 	WRITES_THEN_READS = 0x201B,
 	DLI_PRIOR = 0x201E,
 	MIDLINE_STORE = 0x2021,
+	LIGHT_PEN = 0x2024,
+	DL_FETCH_OFF = 0x2027,
 };
 const uint16_t OUT = 0x3000, DLIST = 0x1000, SCREEN = 0x4000;
 
@@ -438,6 +441,111 @@ TEST(DisplayPrograms, PlayfieldOffInMidLine)
 		ASSERT_EQ(r[2 * c], 0x34) << c;
 	const uint8_t *next = r + 2 * SCREEN_WIDTH;
 	EXPECT_EQ(next[2 * 20], lit);  // playfield is back two lines later
+}
+
+// On the pair of scan lines the pen points at, ANTIC latches PENH and PENV, and with
+// GRACTL's latch bit the pen's press latches the trigger of its port.
+TEST(DisplayPrograms, LightPenLatchesItsPositionAndTheTrigger)
+{
+	struct Case {
+		const char *what;
+		int mode;  // input_mouse_mode
+		uint8_t penv;
+		bool latched;
+	} cases[] = {
+		{"light pen", 4, 50, true},
+		{"light gun", 5, 100, true},
+		{"paddles", 1, 50, false},
+		{"vertical blank", 4, 124, false},  // scan lines 248-249 are no display lines
+	};
+	int mode = input_mouse_mode, port = input_mouse_port;
+	for (const Case &c : cases) {
+		start(LIGHT_PEN);
+		input_mouse_mode = c.mode;
+		input_mouse_port = 0;
+		antic_penh_input = 0x5A;
+		antic_penv_input = c.penv;
+		antic_penh = antic_penv = 0;
+		frames(3);
+		EXPECT_EQ(mem_ram[OUT], c.latched ? 0x5A : 0) << c.what << ": PENH";
+		EXPECT_EQ(mem_ram[OUT + 1], c.latched ? c.penv : 0) << c.what << ": PENV";
+		EXPECT_EQ(mem_ram[OUT + 2], c.latched ? 0 : 1) << c.what << ": TRIG0";
+	}
+	input_mouse_mode = mode;
+	input_mouse_port = port;
+}
+
+// With DMACTL's instruction-fetch bit clear ANTIC fetches nothing from the display list:
+// the last instruction repeats, without its interrupt bit, on every line that follows,
+// and in later frames from the top.
+TEST(DisplayPrograms, DisplayListFetchOffRepeatsTheLastInstruction)
+{
+	const uint16_t FONT = 0x5000;
+	const uint8_t HIRES = 0x9A;  // a set pixel: COLPF2's hue, COLPF1's luminance
+	for (uint8_t dmactl : {0x22, 0x02}) {  // what the DLI writes: fetch stays on, or goes off
+		start(DL_FETCH_OFF, 262, dmactl);
+		memset(mem_ram + SCREEN, 1, 0x1000);
+		memset(mem_ram + FONT + 8, 0xFF, 8);  // character 1: a solid cell
+		display_list({0x70, 0x70, 0x70, 0xC2, SCREEN & 0xFF, SCREEN >> 8, 0x70, 0x70, 0x41, DLIST & 0xFF, DLIST >> 8});
+		antic_write_register(0xD402, DLIST & 0xFF);
+		antic_write_register(0xD403, DLIST >> 8);
+		antic_write_register(0xD409, FONT >> 8);
+		antic_write_register(0xD400, 0x22);
+		gtia_write_register(0xD017, 0x0A);
+		gtia_write_register(0xD018, 0x94);
+		frames(1);
+		bool off = dmactl == 0x02;
+		EXPECT_EQ(mem_ram[OUT], 1) << "the mode line's DLI";
+		// scan line 40, right after the mode line: blank, or the mode line again
+		EXPECT_EQ(screen_buffer[(40 - 8) * SCREEN_WIDTH + 2 * 100], off ? HIRES : 0x00) << (int)dmactl;
+		EXPECT_EQ(screen_buffer[(240 - 8) * SCREEN_WIDTH + 2 * 100], off ? HIRES : 0x00) << (int)dmactl;
+		frames(2);
+		EXPECT_EQ(mem_ram[OUT], off ? 1 : 3) << "a repeated instruction raises no DLI";
+		EXPECT_EQ(screen_buffer[(8 - 8) * SCREEN_WIDTH + 2 * 100], off ? HIRES : 0x00) << (int)dmactl;
+	}
+}
+
+// The monitor's blinking break line is drawn by ANTIC: with monitor_break_line at 1000 +
+// a scan line, that line's row is all colour 0x0F on every other frame.
+TEST(DisplayPrograms, MonitorBreakLineBlinksEveryOtherFrame)
+{
+	struct Case {
+		const char *what;
+		uint8_t dmactl;
+		int line;
+	} cases[] = {{"blank line", 0x00, 100}, {"playfield line", 0x22, 60}};
+	int saved = monitor_break_line;
+	for (const Case &c : cases) {
+		start(REGISTER_WRITES);
+		writes({{0xD01A, 0x34}, {0xD018, 0x86}, {0xD400, c.dmactl}});  // COLBK, COLPF2, DMACTL
+		std::vector<uint8_t> dl = {0x70, 0x70, 0x70, 0x4F, SCREEN & 0xFF, SCREEN >> 8};
+		dl.insert(dl.end(), 100, 0x0F);
+		dl.insert(dl.end(), {0x41, DLIST & 0xFF, DLIST >> 8});
+		display_list(dl);
+		antic_write_register(0xD402, DLIST & 0xFF);
+		antic_write_register(0xD403, DLIST >> 8);
+		frames(1);  // the program sets the colours
+		monitor_break_line = 1000 + c.line;
+		const uint8_t *row = screen_buffer + (c.line - 8) * SCREEN_WIDTH;
+		uint8_t normal = c.dmactl ? 0x86 : 0x34;
+		std::vector<bool> lit;
+		for (int f = 0; f < 4; f++) {
+			frames(1);
+			bool all = true, none = true;
+			for (int x = 2 * ANTIC_DRAW_LEFT; x < 2 * ANTIC_DRAW_RIGHT; x++) {
+				all = all && row[x] == 0x0F;
+				none = none && row[x] != 0x0F;
+			}
+			EXPECT_TRUE(all || none) << c.what << ": frame " << f;
+			if (!all) {
+				EXPECT_EQ(row[2 * 100], normal) << c.what << ": its colour between blinks";
+			}
+			EXPECT_EQ(row[SCREEN_WIDTH + 2 * 100], normal) << c.what << ": the next line never blinks";
+			lit.push_back(all);
+		}
+		monitor_break_line = saved;
+		EXPECT_EQ(lit, std::vector<bool>({lit[0], !lit[0], lit[0], !lit[0]})) << c.what;
+	}
 }
 
 // A normal row right below a GTIA-11 row shows the OR of both rows where the row

@@ -111,6 +111,41 @@ TEST(GtiaColours, PriorZeroOrsAndPriorFiveBlacksOut)
 	EXPECT_EQ(ANTIC_LOOKUP(0x82), 0x4444);
 }
 
+TEST(GtiaColours, FifthPlayerWordsOnlyPriorZeroUsesKeepTheirValues)
+{
+	fixture::display_start();
+	gtia_write_register(0x15, 0x26);  // COLPM3
+	gtia_write_register(0x19, 0x50);  // COLPF3
+	EXPECT_EQ(ANTIC_LOOKUP(0x16), 0x7676);
+	EXPECT_EQ(ANTIC_LOOKUP(0x96), 0x5050);
+	gtia_write_register(0x1B, 0x01);
+	gtia_write_register(0x19, 0x88);  // under PRIOR 1 these words are not read, and stay
+	for (int w : {0x16, 0xD6, 0xF6})
+		EXPECT_EQ(ANTIC_LOOKUP(w), 0x7676) << std::hex << w;
+	for (int w : {0x96, 0x98, 0xB6, 0xB8})
+		EXPECT_EQ(ANTIC_LOOKUP(w), 0x5050) << std::hex << w;
+	EXPECT_EQ(ANTIC_LOOKUP(0x14), 0x0000);  // this one has a value of its own
+	gtia_write_register(0x1B, 0x00);
+	EXPECT_EQ(ANTIC_LOOKUP(0x16), 0xAEAE);
+	EXPECT_EQ(ANTIC_LOOKUP(0x96), 0x8888);
+}
+
+TEST(GtiaPlayers, PlayerZeroStoresItsBitOverAnUnclearedLine)
+{
+	// a player moved past the beam renders without clearing the line first
+	fixture::display_start();
+	gtia_write_register(0x00, 100);
+	gtia_write_register(0x01, 100);
+	gtia_write_register(0x0D, 0x80);
+	gtia_write_register(0x0E, 0x80);
+	memset(gtia_pm_line, 0xF4, GTIA_PM_LINE_SIZE);
+	gtia_pm_present = 0;
+	render();
+	EXPECT_EQ(gtia_pm_line[100 - 32], 0x03) << "player 0 stores, player 1 ORs";
+	EXPECT_EQ(gtia_pm_line[100 - 33], 0xF4) << "outside the players nothing changes";
+	memset(gtia_pm_line, 0, GTIA_PM_LINE_SIZE);
+}
+
 TEST(GtiaColours, UnchangedColbkLeavesTheGtiaTables)
 {
 	fixture::display_start();

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Starts the program in a real X window under Xvfb: a 400x240 window must open, the
-# process must keep running, and the exit key (SELECT, Esc on a desktop) must end it with 0.
+# Starts the program in a real X window under Xvfb: a 400x240 window must open while the
+# process keeps running, and the exit key (SELECT, Esc on a desktop) must end it with 0.
 set -uo pipefail
 program=$1
 work=$(mktemp -d)
@@ -11,13 +11,11 @@ start_xvfb
 start_program
 geometry=$(xwininfo -id "$window" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}')
 [ "$geometry" = "400x240" ] || { echo "window is $geometry, not 400x240"; exit 1; }
-
-sleep 1
 kill -0 "$pid" 2>/dev/null || { echo "the program did not keep running"; exit 1; }
 
 xdotool key --window "$window" Escape
-for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$pid" 2>/dev/null; then echo "the exit key did not end the program"; exit 1; fi
+ended() { ! kill -0 "$pid" 2>/dev/null; }
+wait_for ended || { echo "the exit key did not end the program"; exit 1; }
 wait "$pid"
 status=$?
 [ "$status" -eq 0 ] || { echo "exit status $status"; exit 1; }

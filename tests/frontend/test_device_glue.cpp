@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
 
+#include "frontend/fe_main.h"
 #include "frontend/mixer.h"
 #include "frontend/pad.h"
 #include "frontend/platform/host/platform_host.h"
@@ -143,6 +147,62 @@ TEST(Soc, RestoreReturnsTo336AndUnmaps)
 	platform_host_register_writes.clear();
 	soc_set_cpu_mhz(300);
 	EXPECT_TRUE(platform_host_register_writes.empty());
+}
+
+} // namespace
+
+namespace {
+
+// Run last of the exit handlers: the clock writes ended with the restore to 336 MHz and
+// every register block was unmapped.
+void check_restored_at_exit(void)
+{
+	const std::vector<HostRegisterWrite> &w = platform_host_register_writes;
+	const HostRegisterWrite restore[5] = {{0x10000000u, 32, 0x40022220u}, {0x10000010u, 32, 0x1B000120u},
+	                                      {0x1000006Cu, 32, 2}, {0x13010088u, 16, 123}, {0x1301008Cu, 16, 123}};
+	bool ok = w.size() > 5;
+	for (int i = 0; ok && i < 5; i++) {
+		const HostRegisterWrite &got = w[w.size() - 5 + (size_t)i];
+		ok = got.address == restore[i].address && got.bits == restore[i].bits && got.value == restore[i].value;
+	}
+	for (const HostRegisterBlock &b : platform_host_blocks)
+		ok = ok && b.unmapped;
+	_exit(ok ? 0 : 3);
+}
+
+// The program's set-up with the clock at 400 MHz, then the quit request and button polls.
+[[noreturn]] void quit_through(const char *how)
+{
+	platform_host_blocks.clear();
+	platform_host_register_writes.clear();
+	soc_map_registers();
+	atexit(check_restored_at_exit);  // registered first, run last
+	atexit(fe_at_exit);
+	fe_install_frontend();
+	pad_catch_quit_signals();
+	if (SDL_Init(SDL_INIT_VIDEO) != 0)
+		_exit(5);
+	soc_cpu_mhz = 336;
+	soc_set_cpu_mhz(400);
+	if (strcmp(how, "SIGTERM") == 0)
+		raise(SIGTERM);
+	else if (strcmp(how, "SIGINT") == 0)
+		raise(SIGINT);
+	else {
+		SDL_Event quit = {};
+		quit.type = SDL_QUIT;
+		SDL_PushEvent(&quit);
+	}
+	PadState s;
+	for (int i = 0; i < 10; i++)
+		pad_read(&s);
+	_exit(4);  // still running
+}
+
+TEST(ProgramExitDeathTest, QuitSignalsAndTheQuitEventEndThroughTheOrderlyExit)
+{
+	for (const char *how : {"SIGTERM", "SIGINT", "quit event"})
+		EXPECT_EXIT(quit_through(how), ::testing::ExitedWithCode(0), "") << how;
 }
 
 } // namespace

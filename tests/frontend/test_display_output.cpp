@@ -41,7 +41,8 @@ protected:
 		fe_clock_ticks = fake_ticks;
 		fake_now = 1000;
 		fake_step = 0;
-		fe_next_frame_tick = 1;
+		fe_next_frame_us = 1000;
+		fe_next_frame_rest = 0;
 		fe_fps_next_tick = 0;
 		fe_fps_frames = 0;
 	}
@@ -118,25 +119,48 @@ TEST_F(DisplayOutput, SpeedLimiterTable)
 {
 	struct Case {
 		int limit;
-		uint32_t start_now, next_tick;  // clock at the call, limiter state before it
-		uint32_t leave_at, next_after;  // clock when the call ends, state after it
+		uint32_t start_now;             // clock (ms) at the call
+		uint64_t next_us;               // limiter state before the call
+		uint32_t leave_at;              // clock when the call ends
+		uint64_t next_after;            // state after it
 	} cases[] = {
-		{60, 1000, 1000, 1000, 1016},  // on time: 16 ms period (62.5 frames a second)
-		{60, 990, 1000, 1000, 1016},   // early: waits for the tick
-		{60, 1020, 1016, 1020, 1032},  // a little late: keeps the rhythm
-		{60, 2000, 1016, 2000, 2016},  // far behind: re-based on now, no burst
-		{50, 500, 500, 500, 520},
-		{0, 500, 900, 500, 900},       // off: no waiting, state untouched
+		{60, 1000, 1000000, 1000, 1016666},  // on time: 16666 us and 2/3 carried
+		{60, 990, 1000000, 1000, 1016666},   // early: waits for the tick
+		{60, 1020, 1016000, 1020, 1032666},  // a little late: keeps the rhythm
+		{60, 2000, 1016000, 2000, 2016666},  // far behind: re-based on now, no burst
+		{50, 500, 500000, 500, 520000},
+		{0, 500, 900000, 500, 900000},       // off: no waiting, state untouched
 	};
 	for (const Case &c : cases) {
 		fe_state.speed_limiter = c.limit;
 		fake_now = c.start_now;
 		fake_step = 1;
-		fe_next_frame_tick = c.next_tick;
+		fe_next_frame_us = c.next_us;
+		fe_next_frame_rest = 0;
 		fe_limit_speed();
-		EXPECT_EQ(fe_next_frame_tick, c.next_after) << c.limit << " " << c.start_now;
+		EXPECT_EQ(fe_next_frame_us, c.next_after) << c.limit << " " << c.start_now;
 		EXPECT_LE(fake_now, c.leave_at + 2) << "waited too long";
 		EXPECT_GE(fake_now, c.leave_at) << "did not wait";
+	}
+}
+
+// A clock that moves 1 ms per read, as a busy wait sees it: the frames it lets through
+// keep the limit's rate in the long run, whatever part of a millisecond a period has.
+TEST_F(DisplayOutput, TenSecondsOfFramesTakeTenSecondsAtEachLimit)
+{
+	for (int limit : {60, 50, 70}) {
+		fe_state.speed_limiter = limit;
+		fake_now = 1000;
+		fake_step = 1;
+		fe_next_frame_us = 0;
+		fe_next_frame_rest = 0;
+		fe_limit_speed();  // far behind: the first frame re-bases the limiter
+		uint32_t first = fake_now;
+		const int frames = 10 * limit;
+		for (int i = 0; i < frames; i++)
+			fe_limit_speed();
+		double frame_ms = 1000.0 / limit;
+		EXPECT_NEAR((double)(fake_now - first), 10000.0, frame_ms) << limit << " frames a second";
 	}
 }
 

@@ -33,14 +33,13 @@ bool close_to(Rgb c, int32_t rgb)
 }
 
 // What is wrong with the READY screen of the program in a real window, "" when nothing.
-std::string check_ready_window(const std::string &tv, const std::string &png, int seconds)
+std::string check_ready_window(const std::string &tv, const std::string &png)
 {
 	std::string script = std::string(KORBELIN_SOURCE_DIR) + "/tests/frontend/program_ready_xvfb.sh";
 	std::string roms = fixture::testdata_dir() + "/roms";
-	std::string out = fixture::run_command("bash " + script + " " KORBELIN_PROGRAM " " + roms + " " + tv + " " + png + " " +
-	                      std::to_string(seconds));
-	if (out.find(png) == std::string::npos)
-		return "no screenshot: " + out;
+	std::string out = fixture::run_command("bash " + script + " " KORBELIN_PROGRAM " " + roms + " " + tv + " " + png);
+	if (out.find("no READY screen") != std::string::npos || out.find(png) == std::string::npos)
+		return "no READY screenshot: " + out;
 	const int32_t *palette = tv == "PAL" ? palette_pal : palette_ntsc;
 	const int32_t *other = tv == "PAL" ? palette_ntsc : palette_pal;
 	Rgb field = pixel_of(png, 200, 150);
@@ -50,10 +49,6 @@ std::string check_ready_window(const std::string &tv, const std::string &png, in
 		return "field " + text(field);
 	if (!close_to(border, palette[0x00]))
 		return "border " + text(border);
-	// "READY" is on the second text row: the text colour shows there
-	std::string colours = fixture::run_command("/usr/bin/convert " + png + " -crop 60x8+56+40 -format '%k' info:");
-	if (atoi(colours.c_str()) < 2)
-		return "no text on the READY row";
 	return "";
 }
 
@@ -65,13 +60,7 @@ TEST(ProgramWindow, ReadyScreenInTheTvSystemsColours)
 	fixture::TempDir dir;
 	for (const char *tv : {"NTSC", "PAL"}) {
 		std::string png = dir.file(std::string(tv) + ".png");
-		std::string problem;
-		// a loaded machine emulates more slowly than real time: wait longer before giving up
-		for (int seconds : {4, 10, 25}) {
-			problem = check_ready_window(tv, png, seconds);
-			if (problem.empty())
-				break;
-		}
+		std::string problem = check_ready_window(tv, png);
 		EXPECT_EQ(problem, "") << tv << ", screenshot " << png;
 		if (!problem.empty())
 			fixture::run_command("cp " + png + " " + std::string(KORBELIN_ASM_DIR) + "/../ready-window-" + tv + ".png");

@@ -42,18 +42,27 @@ TEST(SoundOutput, DiskDriverRecordsTheSynthesisSamples)
 	tone();
 	fe_state.snd_enable = 1;
 	SDL_PauseAudio(0);
-	SDL_Delay(300);
-	SDL_CloseAudio();
-	SDL_QuitSubSystem(SDL_INIT_AUDIO);
 
 	// the driver writes silent buffers while the device is paused: the synthesis'
 	// output starts at the first buffer that is not silent
-	std::vector<unsigned char> all = fixture::read_file(file);
 	const size_t buffer_bytes = 2048;
+	std::vector<unsigned char> all;
 	size_t start = 0;
-	while (start + buffer_bytes <= all.size() &&
-	       std::all_of(all.begin() + start, all.begin() + start + buffer_bytes, [](unsigned char b) { return b == 0; }))
-		start += buffer_bytes;
+	auto recorded = [&] {
+		all = fixture::read_file(file);
+		start = 0;
+		while (start + buffer_bytes <= all.size() &&
+		       std::all_of(all.begin() + start, all.begin() + start + buffer_bytes, [](unsigned char b) { return b == 0; }))
+			start += buffer_bytes;
+		return all.size() - start;
+	};
+	// wait for a few buffers of sound, however slowly the audio thread gets its turn
+	const Uint32 deadline = SDL_GetTicks() + 60000;
+	while (recorded() < 4 * buffer_bytes && (int32_t)(deadline - SDL_GetTicks()) > 0)
+		SDL_Delay(10);
+	SDL_CloseAudio();
+	SDL_QuitSubSystem(SDL_INIT_AUDIO);
+	recorded();
 	std::vector<unsigned char> got(all.begin() + start, all.end());
 	ASSERT_GE(got.size(), 4096u);
 	size_t n = got.size() / 2;

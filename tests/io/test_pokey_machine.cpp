@@ -91,7 +91,15 @@ namespace {
 
 TEST(PokeyProgram, VolumeOnlyWritesTimedByScanLinesKeepTheirFrequency)
 {
-	for (uint8_t lines : {5, 10, 31}) {
+	struct Case {
+		uint8_t lines;
+		uint32_t start;  // the emulated clock when the measurement starts
+	} cases[] = {
+		{5, 0}, {10, 0}, {31, 0},
+		{10, 0x7FFFFFFFu - 10000},  // where a signed count would overflow
+		{10, 0xFFFFFFFFu - 10000},  // where the clock wraps round
+	};
+	for (auto [lines, start] : cases) {
 		fixture::cpu_flat_machine(0x2000);
 		memset(&mem_attrib[0xD000], MEM_ATTR_HARDWARE, 0x800);
 		pokey_init(nullptr, nullptr);
@@ -99,10 +107,12 @@ TEST(PokeyProgram, VolumeOnlyWritesTimedByScanLinesKeepTheirFrequency)
 		fixture::cpu_poke(0x0000, std::vector<uint8_t>(code.begin(), code.end()));
 		mem_ram[0x80] = lines;
 		sound_init(1789790, 44100, 1, 0);
-		int before = antic_cycle_total;
+		uint32_t before = antic_cycle_total;
 		antic_run_frame(0);
 		if (antic_cycle_total == before)
 			GTEST_SKIP() << "needs ANTIC's running cycle count";
+		if (start != 0)
+			antic_cycle_total = start;
 		// the ring empty and timed from now, as a running audio device keeps it
 		sound_ring_read[0] = sound_ring_write[0];
 		sound_ring_total[0] = sound_ring_current[0] = 0;
@@ -123,7 +133,7 @@ TEST(PokeyProgram, VolumeOnlyWritesTimedByScanLinesKeepTheirFrequency)
 				rises++;
 		double f = rises * 44100.0 / (s.size() - 735);
 		double expect = 1789790.0 / 114 / (2.0 * lines);
-		EXPECT_NEAR(f, expect, expect * 0.01) << lines << " lines";
+		EXPECT_NEAR(f, expect, expect * 0.01) << int(lines) << " lines from " << start;
 	}
 }
 

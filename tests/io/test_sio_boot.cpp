@@ -213,6 +213,78 @@ TEST_P(TapeBoot, BootTapeOptionBootsTheRecord)
 	cassette_insert("None");
 }
 
+// A program that writes "C:" through CIO onto a new tape: the OS's cassette handler asks
+// SIOV to put each record (DCOMND 'P', DSTATS 0x80), and the tape file records them.
+TEST(TapeThroughCio, ProgramSavesOntoANewTapeAndLoadsItBack)
+{
+	fixture::HeadlessMachine machine(fixture::xl_with_free_roms(false));
+	Bytes program = fixture::read_file(fixture::asm_path("boot_tape_cio"));
+	ASSERT_EQ(program.size(), 384u);
+	std::string tape = machine.home().file("new.cas");  // does not exist yet
+	Bytes pattern(300);
+	for (int i = 0; i < 300; i++)
+		pattern[(size_t)i] = (uint8_t)(i * 7 + 3);
+
+	// mode 0 saves, 1 loads (byte 9 of the boot record)
+	auto run = [&](uint8_t mode) {
+		program[9] = mode;
+		fixture::DiskGeometry geometry = {true, 128, 720, SIO_BOOT_LAYOUT_PACKED, false};
+		Bytes disk = fixture::make_disk(geometry);
+		std::copy(program.begin(), program.end(), disk.begin() + 16);
+		std::string path = fixture::write_bytes(machine.home().file("boot.atr"), disk);
+		EXPECT_EQ(sio_mount(1, path.c_str(), 0), 1);
+		cassette_insert(tape.c_str());
+		machine_cold_start();
+		// the OS beeps and waits for a key before the tape moves: RETURN every other frame
+		int frame = 0;
+		bool done = machine.run_until([&] {
+			machine.frame_with_key(frame++ % 8 == 0 ? 0x0C : MACHINE_KEY_NONE);
+			return machine.peek(0x600) == 0xA5;
+		}, 6000);
+		EXPECT_TRUE(done) << (mode ? "load" : "save") << ": block " << cassette_current_block;
+		for (uint16_t a = 0x601; a <= 0x603; a++)
+			EXPECT_EQ(machine.peek(a), 1) << (mode ? "load" : "save") << " status " << std::hex << a;
+	};
+	ASSERT_EQ(sio_patch_enabled, 1);
+	run(0);
+	cassette_insert("None");  // closes the tape
+
+	// FUJI, baud 600, then data records of 0x55 0x55, a block type, 128 bytes, a checksum
+	Bytes cas = fixture::read_file(tape);
+	ASSERT_GE(cas.size(), 16u);
+	EXPECT_EQ(Bytes(cas.begin(), cas.begin() + 4), Bytes({'F', 'U', 'J', 'I'}));
+	size_t at = 8 + (cas[4] | cas[5] << 8);
+	ASSERT_LE(at + 8, cas.size());
+	EXPECT_EQ(Bytes(cas.begin() + (long)at, cas.begin() + (long)at + 8), Bytes({'b', 'a', 'u', 'd', 0, 0, 0x58, 0x02}));
+	at += 8;
+	Bytes data;
+	int records = 0;
+	while (at + 8 <= cas.size()) {
+		ASSERT_EQ(Bytes(cas.begin() + (long)at, cas.begin() + (long)at + 4), Bytes({'d', 'a', 't', 'a'}));
+		size_t length = cas[at + 4] | cas[at + 5] << 8;
+		ASSERT_EQ(length, 132u) << "record " << records;
+		ASSERT_LE(at + 8 + length, cas.size());
+		Bytes record(cas.begin() + (long)at + 8, cas.begin() + (long)(at + 8 + length));
+		EXPECT_EQ(record[0], 0x55);
+		EXPECT_EQ(record[1], 0x55);
+		EXPECT_EQ(record[131], sio_compute_checksum(record.data(), 131)) << "record " << records;
+		if (record[2] == 0xFC)
+			data.insert(data.end(), record.begin() + 3, record.begin() + 131);
+		else if (record[2] == 0xFA)  // the short last block: its count in the last data byte
+			data.insert(data.end(), record.begin() + 3, record.begin() + 3 + record[130]);
+		records++;
+		at += 8 + length;
+	}
+	EXPECT_EQ(at, cas.size());
+	EXPECT_EQ(data, pattern);
+	EXPECT_EQ(records, 4) << "two full blocks, a short one and the end-of-file record";
+
+	run(1);
+	EXPECT_EQ(Bytes(mem_ram + 0x4000, mem_ram + 0x4000 + 300), pattern);
+	cassette_insert("None");
+	sio_exit();
+}
+
 INSTANTIATE_TEST_SUITE_P(FreeXlOs, TapeBoot, ::testing::Values(1, 0),
                          [](const ::testing::TestParamInfo<int> &info) {
 	                         return std::string(info.param ? "patch" : "bus");

@@ -416,6 +416,11 @@ TEST_F(Siov, BootSectorReadsAre3200LinesApart)
 	// reading another sector removes the wait
 	EXPECT_EQ(call(0x31, 1, 0x52, 128, 2), 1);
 	EXPECT_EQ(call(0x31, 1, 0x52, 128, 1), 1);
+	// the bookkeeping comes before the byte count is checked
+	EXPECT_EQ(call(0x31, 1, 0x52, 100, 2), 146);
+	EXPECT_EQ(sio_boot_delay, 0);
+	EXPECT_EQ(call(0x31, 1, 0x52, 100, 1), 146);
+	EXPECT_EQ(sio_boot_delay, 3200);
 }
 
 TEST_F(Siov, WritesChangeExactlyTheSector)

@@ -17,6 +17,29 @@
 
 namespace {
 
+// What the synthesis holds before anything in this process has touched it: read while
+// the program's globals are initialised, before any test runs.
+const uint16_t power_on_last_output[2] = {sound_last_output[0], sound_last_output[1]};
+
+TEST(SoundPowerOn, FirstSampleIsTheSilentLevel)
+{
+	EXPECT_EQ(power_on_last_output[0], 0x80);
+	EXPECT_EQ(power_on_last_output[1], 0x80);
+	pokey_init(nullptr, nullptr);
+	for (int wide : {0, 1}) {
+		memcpy(sound_last_output, power_on_last_output, sizeof sound_last_output);
+		sound_init(1789790, 44100, 1, wide);
+		uint8_t first[2] = {0x55, 0x55};
+		sound_fill_buffer(first, 1);
+		int16_t s16;
+		memcpy(&s16, first, 2);
+		if (wide)
+			EXPECT_EQ(s16, 0) << "16-bit silence, not a full-scale step";
+		else
+			EXPECT_EQ(first[0], 0x80) << "8-bit silence";
+	}
+}
+
 class Sound : public ::testing::Test {
 protected:
 	void SetUp() override
@@ -159,21 +182,27 @@ TEST_F(Sound, FourLoudChannelsSaturateInsteadOfWrapping)
 
 TEST_F(Sound, VolumeOnlyEventReachesTheOutputAfterItsTime)
 {
-	samples(10);  // the empty ring is re-based on the published clock
-	antic_cycle_total = 11400;  // 100 lines later
-	write(1, 0x1F);
-	EXPECT_EQ((sound_ring_write[0] - sound_ring_read[0] + SOUND_RING_SIZE) % SOUND_RING_SIZE, 1);
-	std::vector<uint8_t> s = samples(400);
-	EXPECT_EQ(s[1], 0x80 + 60) << "the output flag puts the volume in the mix at once";
-	int change = -1;
-	for (int i = 2; i < 400; i++)  // sample 0 blends towards the new mix
-		if (s[i] != s[i - 1]) {
-			change = i;
-			break;
-		}
-	double expect = 11400.0 * 44100 / 1789790;  // about 281 samples
-	EXPECT_NEAR(change, expect, 1.5);
-	EXPECT_EQ(s[399], 0x80 + 120);
+	// 10000 cycles before a signed count would overflow, and before the clock wraps round
+	for (uint32_t start : {0u, 0x7FFFFFFFu - 10000, 0xFFFFFFFFu - 10000}) {
+		SetUp();
+		antic_cycle_total = start;
+		sound_init(1789790, 44100, 1, 0);
+		samples(10);  // the empty ring is re-based on the published clock
+		antic_cycle_total = start + 11400;  // 100 lines later
+		write(1, 0x1F);
+		EXPECT_EQ((sound_ring_write[0] - sound_ring_read[0] + SOUND_RING_SIZE) % SOUND_RING_SIZE, 1);
+		std::vector<uint8_t> s = samples(400);
+		EXPECT_EQ(s[1], 0x80 + 60) << "the output flag puts the volume in the mix at once";
+		int change = -1;
+		for (int i = 2; i < 400; i++)  // sample 0 blends towards the new mix
+			if (s[i] != s[i - 1]) {
+				change = i;
+				break;
+			}
+		double expect = 11400.0 * 44100 / 1789790;  // about 281 samples
+		EXPECT_NEAR(change, expect, 1.5) << "start " << start;
+		EXPECT_EQ(s[399], 0x80 + 120);
+	}
 }
 
 TEST_F(Sound, EventsManyLinesApartKeepTheirTiming)

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/cart.h"
 #include "core/config.h"
 #include "core/machine.h"
 #include "core/memory.h"
@@ -52,6 +53,7 @@ HeadlessMachine::HeadlessMachine(const MachineSetup &setup)
 		argv.push_back(a.data());
 	argv.push_back(nullptr);
 	int argc = (int)args.size();
+	cart_remove();
 	machine_initialise(&argc, argv.data());
 	input_key_code = MACHINE_KEY_NONE;
 }

@@ -116,6 +116,32 @@ SetEnv::~SetEnv()
 		unsetenv(name_.c_str());
 }
 
+AsOrdinaryUser::AsOrdinaryUser(const std::string &tree)
+{
+	if (geteuid() != 0)
+		return;
+	const uid_t nobody = 65534;
+	std::error_code ec;
+	for (const auto &entry : std::filesystem::recursive_directory_iterator(tree, ec))
+		if (lchown(entry.path().c_str(), nobody, nobody) != 0)
+			abort();
+	// the current directory may be one that only root can enter: work from the tree
+	cwd_ = std::filesystem::current_path().string();
+	std::filesystem::current_path(tree);
+	if (lchown(tree.c_str(), nobody, nobody) != 0 || setegid(nobody) != 0 || seteuid(nobody) != 0)
+		abort();
+	switched_ = true;
+}
+
+AsOrdinaryUser::~AsOrdinaryUser()
+{
+	if (!switched_)
+		return;
+	if (seteuid(0) != 0 || setegid(0) != 0)
+		abort();
+	std::filesystem::current_path(cwd_);
+}
+
 static std::vector<std::string> captured_lines;
 
 static void capture_line(const char *line)

@@ -59,6 +59,21 @@ private:
 	bool had_;
 };
 
+// Permission checks as an ordinary user meets them, for the scope. Root passes every
+// check, so under root the scope runs as the effective user and group nobody (65534),
+// who is given the tree first; any other user is ordinary already.
+class AsOrdinaryUser {
+public:
+	explicit AsOrdinaryUser(const std::string &tree);
+	~AsOrdinaryUser();
+	AsOrdinaryUser(const AsOrdinaryUser &) = delete;
+	AsOrdinaryUser &operator=(const AsOrdinaryUser &) = delete;
+
+private:
+	bool switched_ = false;
+	std::string cwd_;
+};
+
 // Collect what the core logs for the scope.
 class LogCapture {
 public:

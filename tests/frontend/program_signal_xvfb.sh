@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Starts the program in a real X window under Xvfb and sends it SIGTERM, then SIGINT: each
+# must end it within a second with status 0, through the exit handler that restores the
+# processor clock (the host platform's record of register operations ends with it).
+set -uo pipefail
+program=$1
+work=$(mktemp -d)
+pid=""
+trap 'kill -9 "$pid" 2>/dev/null; kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+source "$(dirname "$0")/xvfb_program.sh"
+
+start_xvfb
+for signal in TERM INT; do
+	export KORBELIN_HOST_RECORD=$work/record-$signal
+	rm -f "$work/.korbelin.cfg"
+	start_program
+	# start-up has run once it wrote the fresh configuration file
+	wait_for test -f "$work/.korbelin.cfg" || { echo "start-up did not finish"; exit 1; }
+	start=${EPOCHREALTIME//[.,]/}
+	kill -"$signal" "$pid"
+	# a program that ignores the signal is stopped after five seconds
+	( sleep 5; kill -9 "$pid" 2>/dev/null ) &
+	watchdog=$!
+	wait "$pid"
+	status=$?
+	took=$(( ${EPOCHREALTIME//[.,]/} - start ))  # microseconds
+	kill "$watchdog" 2>/dev/null
+	[ "$status" -eq 0 ] || { echo "SIG$signal: exit status $status"; exit 1; }
+	[ "$took" -lt 1000000 ] || { echo "SIG$signal: took $took microseconds"; exit 1; }
+	restore=$(tail -3 "$KORBELIN_HOST_RECORD" | tr '\n' ' ')
+	[ "$restore" = "unmap 10000000 unmap 13010000 close " ] ||
+		{ echo "SIG$signal: the record ends with '$restore'"; exit 1; }
+	echo "SIG$signal: status 0 after $took microseconds, clock restored"
+done
