@@ -33,7 +33,8 @@ struct Parts {
 	const char *name;
 	bool convert, sound;
 };
-const Parts PARTS[] = {{"bare", false, false}, {"converted", true, false}, {"sound", false, true}, {"both", true, true}};
+const Parts PARTS[] = {
+	{"bare", false, false}, {"converted", true, false}, {"sound", false, true}, {"both", true, true}};
 
 bool at_ready(const fixture::HeadlessMachine &m)
 {
@@ -153,7 +154,9 @@ int main(int argc, char **argv)
 	double real = 1789790.0 / (262 * 114);
 
 	if (argc > 3) {
-		Workload *w = strcmp(argv[2], "game") == 0 ? &workloads[1] : strcmp(argv[2], "ready") == 0 ? &workloads[0] : nullptr;
+		Workload *w = strcmp(argv[2], "ready") == 0 ? &workloads[0]
+		              : strcmp(argv[2], "game") == 0 ? &workloads[1]
+		                                             : nullptr;
 		const Parts *p = nullptr;
 		for (const Parts &q : PARTS)
 			if (strcmp(argv[3], q.name) == 0)
