@@ -1,8 +1,10 @@
 #include "core/util.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,6 +111,44 @@ int util_file_exists(const char *path)
 		return 0;
 	fclose(f);
 	return 1;
+}
+
+int util_replace_file(const char *path, const void *data, size_t size)
+{
+	std::string temp = std::string(path) + ".XXXXXX";
+	int fd = mkstemp(temp.data());
+	if (fd < 0)
+		return errno;
+	struct stat old;
+	mode_t mode;
+	if (stat(path, &old) == 0) {
+		mode = old.st_mode & 07777;
+	} else {
+		mode_t mask = umask(0);
+		umask(mask);
+		mode = 0666 & ~mask;
+	}
+	fchmod(fd, mode);  // best effort: some file systems keep no permissions
+	int err = 0;
+	const char *p = (const char *)data;
+	while (err == 0 && size > 0) {
+		ssize_t n = write(fd, p, size);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			err = n < 0 ? errno : EIO;
+		else
+			p += n, size -= (size_t)n;
+	}
+	if (err == 0 && fsync(fd) != 0)
+		err = errno;
+	if (close(fd) != 0 && err == 0)
+		err = errno;
+	if (err == 0 && rename(temp.c_str(), path) != 0)
+		err = errno;
+	if (err != 0)
+		unlink(temp.c_str());
+	return err;
 }
 
 void util_chomp(char *s)

@@ -18,6 +18,10 @@ FILE *util_open_temp_file(char *name, const char *mode);
 long util_file_length(FILE *f);
 int util_is_directory(const char *path);
 int util_file_exists(const char *path);
+// Write size bytes to a new file beside path and rename it over path once it is
+// complete; 0 on success, else the errno of the failure (path then stays as it was).
+// A replaced file keeps its permissions.
+int util_replace_file(const char *path, const void *data, size_t size);
 void util_chomp(char *s);
 // out holds out_size bytes (UTIL_PATH_MAX for the core's path buffers)
 void util_join_path(char *out, const char *dir, const char *name, size_t out_size = UTIL_PATH_MAX);
