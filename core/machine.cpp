@@ -50,6 +50,15 @@ void no_frontend_start(void) {}
 int no_frontend_display(int *, char **) { return 1; }
 int no_frontend_exit(int) { return 0; }
 void no_frontend_call(void) {}
+int no_frontend_frame_skip(int) { return 0; }
+int no_frontend_game_files(const char *) { return 0; }
+char *no_frontend_key_joystick(int, char *out, int size)
+{
+	if (size > 0)
+		out[0] = '\0';
+	return out;
+}
+int no_frontend_key_joysticks[2] = {1, 0};
 
 const char *const OS_A_NAMES[] = {"atariosa.rom", "atari_osa.rom", "atari_os_a.rom",
                                   "ATARIOSA.ROM", "ATARI_OSA.ROM", "ATARI_OS_A.ROM", nullptr};
@@ -134,9 +143,25 @@ bool xl_checksum_test_present(void)
 
 const char *machine_rom_share_dir = "/usr/share/korbelin";
 
-MachineFrontend machine_frontend = {no_frontend_start, no_frontend_display, no_frontend_exit,
-                                    no_frontend_call,  no_frontend_call,    no_frontend_call,
-                                    no_frontend_call};
+MachineFrontend machine_frontend = {
+	.start = no_frontend_start,
+	.init_display = no_frontend_display,
+	.exit = no_frontend_exit,
+	.pause_sound = no_frontend_call,
+	.resume_sound = no_frontend_call,
+	.frame_hook = no_frontend_call,
+	.palette_changed = no_frontend_call,
+	.display_frame = no_frontend_call,
+	.pace_ui = no_frontend_call,
+	.poll_keycode = nullptr,
+	.limit_speed = no_frontend_call,
+	.install_ui_map = no_frontend_call,
+	.restore_user_map = no_frontend_call,
+	.set_frame_skip = no_frontend_frame_skip,
+	.load_game_files = no_frontend_game_files,
+	.describe_key_joystick = no_frontend_key_joystick,
+	.key_joystick_enabled = {&no_frontend_key_joysticks[0], &no_frontend_key_joysticks[1]},
+};
 
 const char *const *const ROM_CANDIDATE_NAMES[5] = {OS_A_NAMES, OS_B_NAMES, XLXE_NAMES,
                                                     A5200_NAMES, BASIC_NAMES};

@@ -55,6 +55,19 @@ struct MachineFrontend {
 	void (*resume_sound)(void);
 	void (*frame_hook)(void);
 	void (*palette_changed)(void);                 // palette_current now points elsewhere
+
+	// The built-in menus' screen and keys. Without a key source (poll_keycode null) the
+	// menus cannot be used and a visit ends at once, leaving the machine as it was.
+	void (*display_frame)(void);                   // show screen_buffer now
+	void (*pace_ui)(void);                         // wait for the next 16 ms step
+	int (*poll_keycode)(void);                     // the key held now, MACHINE_KEY_NONE or a special code
+	void (*limit_speed)(void);                     // the speed limiter alone
+	void (*install_ui_map)(void);                  // buttons send the menus' key codes
+	void (*restore_user_map)(void);
+	int (*set_frame_skip)(int frames);             // returns the previous frame skip
+	int (*load_game_files)(const char *path);      // the per-game files of the game a file belongs to
+	char *(*describe_key_joystick)(int stick, char *out, int size);  // stick 0 or 1
+	int *key_joystick_enabled[2];                  // the two keyboard joysticks' switches
 };
 extern MachineFrontend machine_frontend;
 

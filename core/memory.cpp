@@ -134,8 +134,13 @@ void mem_copy_os_charset(uint8_t *dest)
 	default:
 		return;
 	}
-	// internal character order to ATASCII: the lower-case block moves first
-	memcpy(dest, src + 0x200, 0x100);
-	memcpy(dest + 0x100, src, 0x200);
-	memcpy(dest + 0x300, src + 0x300, 0x100);
+	mem_charset_to_atascii(src, dest);
+}
+
+void mem_charset_to_atascii(const uint8_t *internal, uint8_t *dest)
+{
+	// the graphics block (internal 0x40-0x5F) holds ATASCII 0x00-0x1F
+	memcpy(dest, internal + 0x200, 0x100);
+	memcpy(dest + 0x100, internal, 0x200);
+	memcpy(dest + 0x300, internal + 0x300, 0x100);
 }

@@ -36,6 +36,8 @@ void mem_copy_from_atari(uint16_t address, uint8_t *dest, int count);
 uint8_t *mem_get_base(void);
 // The current OS's character set in ATASCII order (1024 bytes).
 void mem_copy_os_charset(uint8_t *dest);
+// A 1 KB character set from the chips' internal order into ATASCII order.
+void mem_charset_to_atascii(const uint8_t *internal, uint8_t *dest);
 
 // ---- XL/XE banking, extended RAM and the machine memory set-up ----
 // ROM and RAM never share mem_ram: RAM hidden by a ROM window waits in a save area.

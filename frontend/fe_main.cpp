@@ -12,6 +12,7 @@
 #include "frontend/draw.h"
 #include "frontend/fe_display.h"
 #include "frontend/fe_game.h"
+#include "frontend/fe_loader.h"
 #include "frontend/fe_sound.h"
 #include "frontend/joycfg.h"
 #include "frontend/keymap.h"
@@ -60,6 +61,19 @@ static void rebuild_display_colours(void)
 	fe_apply_palette();
 }
 
+static int set_frame_skip(int frames)
+{
+	int old = fe_state.skip_max_frame;
+	fe_state.skip_max_frame = frames;
+	fe_state.skip_countdown = 0;
+	return old;
+}
+
+static char *describe_key_joystick(int stick, char *out, int size)
+{
+	return stick == 0 ? fe_describe_key_joystick_1(out, size) : fe_describe_key_joystick_2(out, size);
+}
+
 void fe_install_frontend(void)
 {
 	machine_frontend.start = fe_start;
@@ -69,6 +83,17 @@ void fe_install_frontend(void)
 	machine_frontend.resume_sound = fe_resume_sound;
 	machine_frontend.frame_hook = fe_frame_hook;
 	machine_frontend.palette_changed = rebuild_display_colours;
+	machine_frontend.display_frame = fe_display_frame;
+	machine_frontend.pace_ui = fe_pace_ui;
+	machine_frontend.poll_keycode = fe_poll_keycode;
+	machine_frontend.limit_speed = fe_limit_speed;
+	machine_frontend.install_ui_map = keymap_install_ui_map;
+	machine_frontend.restore_user_map = keymap_restore_user_map;
+	machine_frontend.set_frame_skip = set_frame_skip;
+	machine_frontend.load_game_files = fe_load_game_files;
+	machine_frontend.describe_key_joystick = describe_key_joystick;
+	machine_frontend.key_joystick_enabled[0] = &fe_kbd_joy0_enabled;
+	machine_frontend.key_joystick_enabled[1] = &fe_kbd_joy1_enabled;
 	input_joysticks = {fe_joystick_sticks, fe_joystick_trigger};
 }
 

@@ -25,3 +25,11 @@ int keymap_poll(void)
 	pad_read(&pad);
 	return (pad.buttons & PAD_SELECT) ? MACHINE_KEY_EXIT : MACHINE_KEY_NONE;
 }
+
+void keymap_install_ui_map(void)
+{
+}
+
+void keymap_restore_user_map(void)
+{
+}

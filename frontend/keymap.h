@@ -10,3 +10,6 @@ int keymap_keyboard_shown(void);
 // 0 when read, 1 when the file did not open
 int keymap_read_file(const char *path);
 int keymap_poll(void);
+// The built-in menus' fixed map is in force between these two calls.
+void keymap_install_ui_map(void);
+void keymap_restore_user_map(void);

@@ -14,7 +14,7 @@ cmake -S "$ROOT" -B "$BUILD" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORBELIN_FUZZ=ON -DKORBELIN_SANITIZE=ON \
   -DKORBELIN_FRONTEND=OFF -DKORBELIN_TESTS=OFF -DKORBELIN_BENCH=OFF >/dev/null
 cmake --build "$BUILD" -j "$(nproc)" --target fuzz_state fuzz_state_seeds \
-  fuzz_disk_image fuzz_cassette fuzz_cart fuzz_media_seeds
+  fuzz_disk_image fuzz_cassette fuzz_cart fuzz_media_seeds fuzz_binload
 
 CORPUS=$BUILD/fuzz-corpus
 mkdir -p "$CORPUS"
@@ -32,3 +32,10 @@ mkdir -p "$BUILD/fuzz-disk-corpus" "$BUILD/fuzz-tape-corpus" "$BUILD/fuzz-cart-c
   -artifact_prefix="$BUILD/tape-" "$BUILD/fuzz-tape-corpus"
 "$BUILD/fuzz_cart" -max_total_time="$TIME" -timeout=20 -rss_limit_mb=4096 -max_len=140000 \
   -artifact_prefix="$BUILD/cart-" "$BUILD/fuzz-cart-corpus"
+
+# the program loader, seeded with the C test programs and a BASIC listing
+mkdir -p "$BUILD/fuzz-program-corpus"
+cp "$BUILD"/c/*.xex "$BUILD/fuzz-program-corpus/"
+printf '10 PRINT "HI"\r\n20 GOTO 10\r\n' >"$BUILD/fuzz-program-corpus/listing.lst"
+"$BUILD/fuzz_binload" -max_total_time="$TIME" -timeout=20 -rss_limit_mb=4096 -max_len=100000 \
+  -artifact_prefix="$BUILD/program-" "$BUILD/fuzz-program-corpus"

@@ -7,6 +7,8 @@
 #include "core/machine.h"
 #include "core/memory.h"
 #include "display/gtia.h"
+#include "io/hdev.h"
+#include "io/pdev.h"
 #include "io/pia.h"
 #include "io/sio.h"
 #include "tests/support/headless_machine.h"
@@ -18,6 +20,8 @@ void start_unpatched(int type, int ram_kb)
 {
 	fixture::start_machine(type, ram_kb);
 	sio_patch_enabled = 0;
+	pdev_patch_enabled = 0;
+	hdev_patch_enabled = 0;
 	mem_init_machine();
 }
 

@@ -17,19 +17,6 @@ time_t fixed_clock(void)
 	return fixed_time;
 }
 
-time_t local(int year, int month, int day, int hour, int minute, int second)
-{
-	struct tm t = {};
-	t.tm_year = year - 1900;
-	t.tm_mon = month - 1;
-	t.tm_mday = day;
-	t.tm_hour = hour;
-	t.tm_min = minute;
-	t.tm_sec = second;
-	t.tm_isdst = -1;
-	return mktime(&t);
-}
-
 class RTime : public ::testing::Test {
 protected:
 	void SetUp() override
@@ -50,7 +37,7 @@ protected:
 
 TEST_F(RTime, ClockRegistersAreBcdOfTheLocalTime)
 {
-	fixed_time = local(2026, 3, 27, 14, 5, 59);  // a Friday
+	fixed_time = fixture::local_time(2026, 3, 27, 14, 5, 59);  // a Friday
 	EXPECT_EQ(read_register(0), 0x59);
 	EXPECT_EQ(read_register(1), 0x05);
 	EXPECT_EQ(read_register(2), 0x14);
@@ -60,7 +47,7 @@ TEST_F(RTime, ClockRegistersAreBcdOfTheLocalTime)
 	EXPECT_EQ(read_register(6), 1);
 	struct { int day, weekday; } week[] = {{28, 2}, {29, 3}, {30, 4}, {31, 5}, {1, 6}, {2, 7}};
 	for (auto w : week) {
-		fixed_time = local(2026, w.day == 1 || w.day == 2 ? 4 : 3, w.day, 12, 0, 0);
+		fixed_time = fixture::local_time(2026, w.day == 1 || w.day == 2 ? 4 : 3, w.day, 12, 0, 0);
 		EXPECT_EQ(read_register(6), w.weekday) << "day " << w.day;
 	}
 	EXPECT_EQ(rtime_read_clock(7), 0);
@@ -68,7 +55,7 @@ TEST_F(RTime, ClockRegistersAreBcdOfTheLocalTime)
 
 TEST_F(RTime, NibbleProtocolSelectsThenReadsHighThenLow)
 {
-	fixed_time = local(2026, 12, 26, 14, 5, 0);
+	fixed_time = fixture::local_time(2026, 12, 26, 14, 5, 0);
 	rtime_write_register(2);
 	EXPECT_EQ(rtime_read_register(), 1);
 	EXPECT_EQ(rtime_read_register(), 4);
@@ -117,7 +104,7 @@ std::vector<uint8_t> program_reads(const std::vector<std::string> &args)
 
 TEST_F(RTime, ProgramReadsTheClockThroughTheCartridgeArea)
 {
-	fixed_time = local(2026, 3, 29, 21, 47, 8);  // a Sunday
+	fixed_time = fixture::local_time(2026, 3, 29, 21, 47, 8);  // a Sunday
 	// seconds 08, minutes 47, hours 21, day 29, month 03, year 26, weekday 3; then
 	// register 9 as written, and nothing without a register selected
 	const std::vector<uint8_t> want = {0, 8, 4, 7, 2, 1, 2, 9, 0, 3, 2, 6, 0, 3, 5, 0x0A, 0};

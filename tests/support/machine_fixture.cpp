@@ -30,6 +30,11 @@ std::string asm_path(const std::string &name)
 	return std::string(KORBELIN_ASM_DIR) + "/" + name + ".bin";
 }
 
+std::string c_program_path(const std::string &name)
+{
+	return std::string(KORBELIN_C_DIR) + "/" + name + ".xex";
+}
+
 std::string run_command(const std::string &command)
 {
 	std::string out;
@@ -40,6 +45,19 @@ std::string run_command(const std::string &command)
 	if (p != nullptr)
 		pclose(p);
 	return out;
+}
+
+time_t local_time(int year, int month, int day, int hour, int minute, int second)
+{
+	struct tm t = {};
+	t.tm_year = year - 1900;
+	t.tm_mon = month - 1;
+	t.tm_mday = day;
+	t.tm_hour = hour;
+	t.tm_min = minute;
+	t.tm_sec = second;
+	t.tm_isdst = -1;
+	return mktime(&t);
 }
 
 std::vector<unsigned char> read_file(const std::string &path)
@@ -184,6 +202,7 @@ void LogCapture::clear()
 
 #include "core/config.h"
 #include "core/machine.h"
+#include "core/util.h"
 #include "io/devices.h"
 #include "io/hdev.h"
 #include "io/pdev.h"
@@ -202,6 +221,8 @@ void reset_settings()
 	memset(config_saved_files_dirs, 0, sizeof config_saved_files_dirs);
 	config_atari_files_dir_count = config_saved_files_dir_count = 0;
 	memset(hdev_dirs, 0, sizeof hdev_dirs);
+	util_strlcpy(hdev_exe_path, "H1:>DOS;>DOS", HDEV_PATH_SIZE);
+	devices_debug = 0;
 	hdev_read_only = 1;
 	hdev_patch_enabled = 1;
 	pdev_set_print_command("lpr %s");

@@ -1,6 +1,7 @@
 // The headless machine: every test and benchmark starts the emulator through this.
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,13 @@ std::string testdata_dir();
 std::string testdata_path(const std::string &relative);
 // Path of an assembled 6502 program from tests/asm.
 std::string asm_path(const std::string &name);
+// Path of a C program from tests/c, compiled into an Atari executable.
+std::string c_program_path(const std::string &name);
 std::vector<unsigned char> read_file(const std::string &path);
 // Run a shell command of the test's own making; its standard output and error.
 std::string run_command(const std::string &command);
+// A date and time of the local time zone as the C library counts it.
+time_t local_time(int year, int month, int day, int hour, int minute, int second = 0);
 
 } // namespace fixture
 

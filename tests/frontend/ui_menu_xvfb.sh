@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs the program in a real X window under Xvfb with the free OS and BASIC and a button
+# mapping that puts the built-in menus on X (Space on a desktop); waits for BASIC's READY
+# screen, presses the key, waits for the menus' box to appear, takes a screenshot of the
+# window and prints its path on the last line.
+# Usage: ui_menu_xvfb.sh PROGRAM ROMDIR OUTPUT.png
+set -uo pipefail
+program=$1 romdir=$2 out=$3
+work=$(mktemp -d)
+trap 'kill -9 "$pid" 2>/dev/null; kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+source "$(dirname "$0")/xvfb_program.sh"
+
+# the number of colours in a crop of the window ("WxH+X+Y")
+colours() {
+	import -window "$window" "$work/shot.png" 2>/dev/null || { echo 0; return; }
+	convert "$work/shot.png" -crop "$1" -format '%k' info: 2>/dev/null || echo 0
+}
+
+# wait up to 60 s for a crop to hold text
+await_text() {
+	for _ in $(seq 600); do
+		kill -0 "$pid" 2>/dev/null || { echo "the program stopped"; cat "$work/program.log"; exit 1; }
+		[ "$(colours "$1")" -ge 2 ] && return 0
+		sleep 0.1
+	done
+	echo "$2"
+	exit 1
+}
+
+start_xvfb
+ln -s "$romdir/atarixl.rom" "$work/atarixl.rom"
+ln -s "$romdir/ataribas.rom" "$work/ataribas.rom"
+printf 'Korbelin Emulator, Version 2.0.2\nDISABLE_BASIC=0\n' >"$work/.korbelin.cfg"
+mkdir -p "$work/kbd"
+printf 'X=114\n' >"$work/kbd/default.kbd"   # action 114 opens the built-in menus
+start_program
+await_text 40x8+56+32 "no READY screen"
+xdotool key --window "$window" space
+# the box under the menu's title runs across the whole text area
+await_text 100x8+200+32 "the built-in menus did not open"
+import -window "$window" "$out" || { echo "no screenshot"; exit 1; }
+echo "$out"
