@@ -1,11 +1,17 @@
-// The front end's state record: the game in play, its save slots and cheats, and the
-// front end's settings. Not built yet: the save slots, the settings and cheat files and
-// the comment and thumbnail indexes (the readers report a missing file).
+// The front end's state record: the game in play, its five save slots (state file and
+// thumbnail) and ten cheats, the front end's settings and their per-game files, and the
+// comment and thumbnail indexes of the file browser. File functions return 0 on success.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 
 struct SDL_Surface;
+
+#define FE_PATH_SIZE 256
+#define FE_SLOT_COUNT 5
+#define FE_CHEAT_COUNT 10
 
 struct FeSlot {
 	SDL_Surface *thumbnail;
@@ -22,11 +28,11 @@ struct FeCheat {
 };
 
 struct FeState {
-	FeSlot slots[5];
-	FeCheat cheats[10];
+	FeSlot slots[FE_SLOT_COUNT];
+	FeCheat cheats[FE_CHEAT_COUNT];
 	int32_t comment_exists;
-	char game_name[256];
-	char base_dir[256];
+	char game_name[FE_PATH_SIZE];
+	char base_dir[FE_PATH_SIZE];
 	int32_t screenshot_counter;
 	int32_t cpu_clock;
 	int32_t reverse_analog;
@@ -50,8 +56,40 @@ extern FeState fe_state;
 void fe_default_settings(void);
 // "<base_dir>/<folder>/<game_name>.<ext>" into a 256-byte buffer; 0 when it does not fit
 int fe_game_file_path(char *out, const char *folder, const char *ext);
+// "<base_dir>/save/sav_<game_name>_<n>.<ext>"; 0 when it does not fit
+int fe_slot_path(char *out, int n, const char *ext);
+// The front end's text files: lines of at most 511 characters cut at LF and CR; each
+// "key=value" line is handed on, comments ("#") and lines without "=" are skipped.
+void fe_read_setting_lines(FILE *f, const std::function<void(const char *key, const char *value)> &fn);
+void fe_cut_line(char *line);
+
 void fe_set_current_game(const char *name);
-// 0 when read, nonzero when the file did not open
+// 1 for a slot number outside 0-4
+int fe_load_slot(int n);
+int fe_save_slot(int n);
+int fe_delete_slot(int n);
+// -1 when the selected slot is empty
+int fe_load_current_slot(void);
+int fe_save_current_slot(void);
+
+int fe_write_settings(void);
+// 1 when the file did not open (nothing changes)
 int fe_read_settings(const char *path);
-int cheat_read_file(const char *path);
+int fe_read_chosen_settings(const char *path);
 void fe_apply_cpu_clock(int mhz);
+
+// Every cheat is cleared first; 1 when the file did not open.
+int cheat_read_file(const char *path);
+int cheat_read_chosen_file(const char *path);
+int cheat_write_file(void);
+void cheat_apply(void);
+
+int fe_write_joystick_file(void);
+int fe_write_keymap_file(void);
+
+// The browser's previews: the first line of the comment of a file's game (null when
+// none), and its first slot thumbnail loaded into fe_preview_surface (1 when one loaded).
+char *fe_find_comment(const char *entry);
+void fe_scan_comments(void);
+int fe_find_thumbnail(const char *entry);
+void fe_scan_thumbnails(void);

@@ -2,8 +2,8 @@
 
 #include <SDL.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/log.h"
@@ -19,16 +19,6 @@
 #include "frontend/soc.h"
 #include "textui/monitor.h"
 
-namespace {
-
-bool file_present(const char *path)
-{
-	struct stat st;
-	return stat(path, &st) == 0;
-}
-
-} // namespace
-
 void fe_start(void)
 {
 	memset(&fe_state, 0, sizeof fe_state);
@@ -39,19 +29,12 @@ void fe_start(void)
 	fe_default_settings();
 	joycfg_reset();
 	keymap_reset_defaults();
-	fe_init_video();
+	if (!fe_init_video()) {
+		fprintf(stderr, "Cannot set up the display: %s\n", SDL_GetError());
+		exit(1);
+	}
 	fe_set_current_game("");
-
-	char path[256];
-	if (fe_game_file_path(path, "set", "set"))
-		fe_read_settings(path);
-	if (fe_game_file_path(path, "kbd", "kbd") && file_present(path))
-		keymap_read_file(path);
-	if (fe_game_file_path(path, "joy", "joy") && file_present(path))
-		joycfg_read_file(path);
-	if (fe_game_file_path(path, "cht", "cht"))
-		cheat_read_file(path);
-
+	fe_load_current_game_files();
 	fe_apply_cpu_clock(fe_state.cpu_clock);
 }
 

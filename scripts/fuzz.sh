@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Build the fuzz targets with clang (libFuzzer, AddressSanitizer, UBSan) and run each for a
 # bounded time: the state loader on a corpus of valid and refused state files, then the
-# disk image, tape and cartridge loaders on seeds of every kind they take.
+# disk image, tape, cartridge and program loaders on seeds of every kind they take, then
+# the front end's PNG reader and zip member search.
 # Usage: scripts/fuzz.sh [SECONDS]   (default 60; build in $FUZZ_BUILD or <repo>/build-fuzz)
 set -euo pipefail
 
@@ -14,7 +15,7 @@ cmake -S "$ROOT" -B "$BUILD" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORBELIN_FUZZ=ON -DKORBELIN_SANITIZE=ON \
   -DKORBELIN_FRONTEND=OFF -DKORBELIN_TESTS=OFF -DKORBELIN_BENCH=OFF >/dev/null
 cmake --build "$BUILD" -j "$(nproc)" --target fuzz_state fuzz_state_seeds \
-  fuzz_disk_image fuzz_cassette fuzz_cart fuzz_media_seeds fuzz_binload
+  fuzz_disk_image fuzz_cassette fuzz_cart fuzz_media_seeds fuzz_binload fuzz_png fuzz_zip
 
 CORPUS=$BUILD/fuzz-corpus
 mkdir -p "$CORPUS"
@@ -39,3 +40,25 @@ cp "$BUILD"/c/*.xex "$BUILD/fuzz-program-corpus/"
 printf '10 PRINT "HI"\r\n20 GOTO 10\r\n' >"$BUILD/fuzz-program-corpus/listing.lst"
 "$BUILD/fuzz_binload" -max_total_time="$TIME" -timeout=20 -rss_limit_mb=4096 -max_len=100000 \
   -artifact_prefix="$BUILD/program-" "$BUILD/fuzz-program-corpus"
+
+# the front end's PNG reader and zip member search, seeded with pictures of every colour
+# type and archives of stored and deflated members
+PNG_CORPUS=$BUILD/fuzz-png-corpus ZIP_CORPUS=$BUILD/fuzz-zip-corpus
+mkdir -p "$PNG_CORPUS" "$ZIP_CORPUS"
+convert -size 16x8 gradient:red-blue -depth 8 "PNG24:$PNG_CORPUS/rgb.png"
+convert -size 16x8 gradient:white-black -depth 16 "PNG48:$PNG_CORPUS/rgb16.png"
+convert -size 8x8 gradient: -colors 4 "PNG8:$PNG_CORPUS/palette.png"
+convert -size 8x8 gradient: -colorspace Gray "PNG8:$PNG_CORPUS/grey.png"
+convert -size 8x8 xc:'rgba(10,20,30,0.5)' "PNG32:$PNG_CORPUS/alpha.png"
+convert -size 12x12 gradient:green-yellow -interlace PNG "PNG24:$PNG_CORPUS/interlaced.png"
+members=$(mktemp -d)
+trap 'rm -rf "$members"' EXIT
+printf 'readme' >"$members/readme.txt"
+head -c 3000 /dev/zero | tr '\0' 'A' >"$members/GAME.ATR"
+printf 'cart' >"$members/game.a52"
+(cd "$members" && zip -q -0 "$ZIP_CORPUS/stored.zip" readme.txt GAME.ATR &&
+  zip -q -9 "$ZIP_CORPUS/deflated.zip" readme.txt game.a52 GAME.ATR)
+"$BUILD/fuzz_png" -max_total_time="$TIME" -timeout=20 -rss_limit_mb=4096 -max_len=20000 \
+  -artifact_prefix="$BUILD/png-" "$PNG_CORPUS"
+"$BUILD/fuzz_zip" -max_total_time="$TIME" -timeout=20 -rss_limit_mb=4096 -max_len=20000 \
+  -artifact_prefix="$BUILD/zip-" "$ZIP_CORPUS"

@@ -16,6 +16,9 @@ for signal in TERM INT; do
 	start_program
 	# start-up has run once it wrote the fresh configuration file
 	wait_for test -f "$work/.korbelin.cfg" || { echo "start-up did not finish"; exit 1; }
+	# the exit syncs the file systems: what builds and other tests left unwritten is
+	# flushed first, so that the time measured is the program's own
+	sync
 	start=${EPOCHREALTIME//[.,]/}
 	kill -"$signal" "$pid"
 	# a program that ignores the signal is stopped after five seconds

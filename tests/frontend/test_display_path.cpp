@@ -24,6 +24,9 @@ uint16_t surface_pixel(int row, int x)
 // the colour table applied to the screen buffer, with the window at columns 32-367.
 TEST(DisplayPath, ModeFProgramReachesTheSurface)
 {
+	// the media layer reads its pictures from the program's folder, before the machine moves away
+	ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+	ASSERT_EQ(fe_init_video(), 1);
 	fixture::HeadlessMachine m(fixture::xl_with_free_roms(false));
 	m.run_frames(30);
 	std::vector<unsigned char> image = fixture::read_file(fixture::asm_path("modef_picture"));
@@ -32,8 +35,6 @@ TEST(DisplayPath, ModeFProgramReachesTheSurface)
 	cpu_reg_pc = 0x2000;
 	m.run_frames(5);
 
-	ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
-	ASSERT_EQ(fe_init_video(), 1);
 	fe_init_display(nullptr, nullptr);
 	fe_state.skip_max_frame = 0;
 	fe_state.skip_countdown = 0;

@@ -36,7 +36,18 @@ window_shown() {
 	xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable'
 }
 
+# The program's pictures, keyboard skin and help text lie beside it; it reads them from
+# the current directory.
+link_program_data() {
+	local dir f
+	dir=$(cd "$(dirname "$program")" && pwd)
+	for f in graphics menu.png help.png splash.png thumb.png help.txt; do
+		ln -s "$dir/$f" "$work/$f"
+	done
+}
+
 start_program() {
+	[ -e "$work/graphics" ] || link_program_data
 	# the trap uses SIGKILL: a test that failed half-way leaves nothing running
 	(cd "$work" && HOME=$work SDL_AUDIODRIVER=dummy exec "$program" >"$work/program.log" 2>&1) &
 	pid=$!

@@ -33,12 +33,9 @@ TEST(PokeyOs, KeyCodesAreTypedIntoBasic)
 		m.frame_with_key(MACHINE_KEY_NONE);
 	}
 	m.run_frames(10);
-	std::vector<std::string> rows = m.screen_text();
-	size_t line = 0;
-	while (line < rows.size() && rows[line].find("PRINT 2+2") == std::string::npos)
-		line++;
-	ASSERT_LT(line + 1, rows.size()) << "the typed line is not on the screen";
-	EXPECT_EQ(rows[line + 1].substr(0, 3), "  4");
+	std::optional<std::string> answer = m.row_below("PRINT 2+2");
+	ASSERT_TRUE(answer) << "the typed line is not on the screen";
+	EXPECT_EQ(answer->substr(0, 3), "  4");
 	sio_patch_enabled = 1;
 }
 

@@ -127,6 +127,15 @@ bool HeadlessMachine::screen_contains(const std::string &text) const
 	return false;
 }
 
+std::optional<std::string> HeadlessMachine::row_below(const std::string &text) const
+{
+	std::vector<std::string> rows = screen_text();
+	for (size_t r = 0; r + 1 < rows.size(); r++)
+		if (rows[r].find(text) != std::string::npos)
+			return rows[r + 1];
+	return std::nullopt;
+}
+
 } // namespace fixture
 
 #include <cstdlib>

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,8 @@ public:
 	// The OS text screen (SAVMSC, 24 rows of 40) decoded from internal codes to ASCII.
 	std::vector<std::string> screen_text() const;
 	bool screen_contains(const std::string &text) const;
+	// The row below the first that contains text; null when there is none.
+	std::optional<std::string> row_below(const std::string &text) const;
 
 	const TempDir &home() const { return home_; }
 

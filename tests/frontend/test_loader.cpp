@@ -1,0 +1,261 @@
+// Game loading over real files: a boot disk, an executable, a 5200 cartridge and a
+// state, each plain and inside a zip, end on the right machine with the game's own
+// mapping, joystick, cheat and settings files loaded. Also zip members that fit nothing
+// or climb out of the extraction folder, the 5200 type of an ambiguous raw image, and
+// the hot keys.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+
+#include "core/cart.h"
+#include "core/machine.h"
+#include "core/memory.h"
+#include "core/state.h"
+#include "frontend/fe_display.h"
+#include "frontend/fe_game.h"
+#include "frontend/fe_loader.h"
+#include "frontend/joycfg.h"
+#include "frontend/keymap.h"
+#include "frontend/zip.h"
+#include "io/sio.h"
+#include "tests/frontend/fe_fixture.h"
+#include "tests/support/disk_images.h"
+#include "tests/support/headless_machine.h"
+
+namespace {
+
+using fixture::Bytes;
+
+// The per-game folders in the machine's directory, and the files of the game "game".
+void make_game_folders(const fixture::HeadlessMachine &m)
+{
+	const fixture::TempDir &home = m.home();
+	snprintf(fe_state.base_dir, sizeof fe_state.base_dir, "%s", home.path().c_str());
+	for (const char *folder : {"roms", "save", "set", "cht", "kbd", "joy", "txt"})
+		mkdir(home.file(folder).c_str(), 0755);
+	home.write("kbd/game.kbd", "B=84\n");
+	home.write("joy/game.joy", "kvo_reverse_analog=1\n");
+	home.write("cht/game.cht", "1,680,5c,marker\n");
+	home.write("set/game.set", "atari_view_fps=1\n");
+}
+
+void forget_game_files(void)
+{
+	keymap_reset_defaults();
+	joycfg_reset();
+	memset(fe_state.cheats, 0, sizeof fe_state.cheats);
+	fe_state.view_fps = 0;
+	fe_set_current_game("other");
+}
+
+// What loading the game's files leaves, "" when all of it is there.
+std::string game_files_problem(void)
+{
+	std::string p;
+	if (strcmp(fe_state.game_name, "game") != 0)
+		p += std::string(" game ") + fe_state.game_name;
+	if (keymap_layer_base[6] != KEYMAP_ACTION_SPACE)
+		p += " mapping";
+	if (fe_state.reverse_analog != 1)
+		p += " joystick";
+	if (fe_state.cheats[0].addr != 0x680)
+		p += " cheats";
+	if (fe_state.view_fps != 1)
+		p += " settings";
+	return p;
+}
+
+std::string zip_of(const fixture::TempDir &home, const std::string &member, const Bytes &content)
+{
+	std::string dir = home.file("zipsrc");
+	std::string file = dir + "/" + member;
+	fixture::run_command("rm -rf " + dir + " && mkdir -p $(dirname " + file + ")");
+	fixture::write_bytes(file, content);
+	std::string path = home.file("game.zip");
+	remove(path.c_str());
+	fixture::run_command("cd " + dir + " && zip -q -9 " + path + " " + member);
+	return path;
+}
+
+Bytes boot_disk(void)
+{
+	Bytes boot = fixture::read_file(fixture::asm_path("boot_sd"));
+	std::map<int, Bytes> sectors;
+	for (int s = 1; s <= 3; s++)
+		sectors[s] = Bytes(boot.begin() + (s - 1) * 128, boot.begin() + s * 128);
+	return fixture::make_disk({true, 128, 720, SIO_BOOT_LAYOUT_PACKED, false}, sectors);
+}
+
+// A 16 KB raw 5200 image (a size that fits several types).
+Bytes cartridge_5200(void)
+{
+	Bytes image(16384, 0xEA);
+	image[0x3FFE] = 0x00;
+	image[0x3FFF] = 0x40;  // start at $4000
+	return image;
+}
+
+// A state of a 48 KB 400/800 with a marker in memory.
+Bytes state_of_an_800(void)
+{
+	fixture::MachineSetup setup = fixture::xl_with_free_roms(false);
+	setup.type = MACHINE_TYPE_OSB;
+	setup.ram_kb = 48;
+	fixture::HeadlessMachine m(setup);
+	m.run_frames(3);
+	m.poke(0x600, 0x77);
+	std::string path = m.home().file("s.sta");
+	EXPECT_EQ(state_save_file(path.c_str(), "wb", 1), 1);
+	return fixture::read_file(path);
+}
+
+class Loader : public fefix::FrontEnd {
+protected:
+	void SetUp() override
+	{
+		FrontEnd::SetUp();
+		memset(fe_state.cheats, 0, sizeof fe_state.cheats);
+	}
+};
+
+TEST_F(Loader, FilesAndZipsEndOnTheRightMachineWithTheGamesFiles)
+{
+	Bytes state = state_of_an_800();
+	fixture::HeadlessMachine m(fixture::xl_with_free_roms(true));
+	make_game_folders(m);
+	struct Case {
+		const char *name;
+		Bytes content;
+		const char *member;  // inside game.zip, or null for the plain file
+		std::function<bool()> arrived;
+	} cases[] = {
+		{"game.atr", boot_disk(), nullptr, [&] { return machine_type == MACHINE_TYPE_XLXE && m.peek(0x600) == 0xA5; }},
+		{"game.atr", boot_disk(), "GAME.ATR", [&] { return machine_type == MACHINE_TYPE_XLXE && m.peek(0x600) == 0xA5; }},
+		{"game.xex", fixture::read_file(fixture::asm_path("xex_marker")), nullptr,
+		 [&] { return machine_type == MACHINE_TYPE_XLXE && m.peek(0x600) == 0x5A; }},
+		{"game.xex", fixture::read_file(fixture::asm_path("xex_marker")), "PROG.BIN",
+		 [&] { return machine_type == MACHINE_TYPE_XLXE && m.peek(0x600) == 0x5A; }},
+		{"game.a52", cartridge_5200(), nullptr, [&] { return machine_type == MACHINE_TYPE_5200 && cart_type == 6; }},
+		{"game.a52", cartridge_5200(), "GAME.A52", [&] { return machine_type == MACHINE_TYPE_5200 && cart_type == 6; }},
+		{"game.sta", state, "state.rom", [&] { return machine_type == MACHINE_TYPE_OSB && m.peek(0x600) == 0x77; }},
+	};
+	for (const Case &c : cases) {
+		forget_game_files();
+		machine_type = MACHINE_TYPE_OSB;
+		machine_setup();
+		m.poke(0x600, 0);
+		bool cartridge = strstr(c.name, ".a52") != nullptr;
+		std::string path = c.member ? zip_of(m.home(), c.member, c.content) : fixture::write_bytes(m.home().file(c.name), c.content);
+		int r = cartridge ? fe_load_cartridge_5200(path.c_str(), c.member != nullptr)
+		                  : fe_load_program(path.c_str(), c.member != nullptr);
+		std::string what = std::string(c.name) + (c.member ? std::string(" in a zip as ") + c.member : "");
+		ASSERT_EQ(r, 0) << what;
+		EXPECT_EQ(game_files_problem(), "") << what;
+		EXPECT_TRUE(m.run_until(c.arrived, 600)) << what << ": machine " << machine_type;
+		if (c.member) {
+			struct stat st;
+			EXPECT_EQ(stat(m.home().file(std::string("roms/") + c.member).c_str(), &st), 0) << "extracted copy stays";
+		}
+	}
+}
+
+TEST_F(Loader, SlotStateChosenInTheBrowserNamesItsGame)
+{
+	Bytes state = state_of_an_800();
+	fixture::HeadlessMachine m(fixture::xl_with_free_roms(true));
+	make_game_folders(m);
+	forget_game_files();
+	std::string path = fixture::write_bytes(m.home().file("save/sav_game_2.sta"), state);
+	ASSERT_EQ(fe_load_state_and_game_files(path.c_str()), 0);
+	EXPECT_EQ(game_files_problem(), "");
+	EXPECT_EQ(machine_type, MACHINE_TYPE_OSB);
+	EXPECT_EQ(m.peek(0x600), 0x77);
+	EXPECT_EQ(fe_state.slots[2].exists, 1);
+	// a state that does not load: the game has changed, the machine has not
+	std::string bad = m.home().write("save/sav_bad_1.sta", "not a state");
+	EXPECT_EQ(fe_load_state_and_game_files(bad.c_str()), 1);
+	EXPECT_STREQ(fe_state.game_name, "bad");
+	EXPECT_EQ(machine_type, MACHINE_TYPE_OSB);
+	// the built-in menus' reload after a cartridge change reads the files the same way
+	forget_game_files();
+	EXPECT_EQ(fe_load_game_files("/somewhere/game.car"), 0);
+	EXPECT_EQ(game_files_problem(), "");
+}
+
+TEST_F(Loader, ZipMembersThatFitNothingOrClimbOutOfTheirFolder)
+{
+	fixture::HeadlessMachine m(fixture::xl_with_free_roms(false));
+	make_game_folders(m);
+	fe_set_current_game("before");
+	std::string none = zip_of(m.home(), "readme.txt", {'h', 'i'});
+	EXPECT_EQ(fe_load_program(none.c_str(), 1), 1);
+	EXPECT_EQ(fe_load_cartridge_5200(none.c_str(), 1), 1);
+	EXPECT_STREQ(fe_state.game_name, "before") << "nothing changes, the game name included";
+	EXPECT_EQ(fixture::run_command("ls -A " + m.home().file("roms")), "");
+	// a member named "aa/evil.atr", renamed inside the archive to "../evil.atr"
+	std::string path = zip_of(m.home(), "aa/evil.atr", Bytes(200, 0x11));
+	Bytes bytes = fixture::read_file(path);
+	std::string text(bytes.begin(), bytes.end());
+	for (size_t at = text.find("aa/evil"); at != std::string::npos; at = text.find("aa/evil", at))
+		text.replace(at, 2, "..");
+	std::string hostile = m.home().write("hostile.zip", text);
+	ASSERT_STREQ(zip_find_entry(hostile.c_str(), FE_PROGRAM_WORDS), "../evil.atr");
+	fe_load_program(hostile.c_str(), 1);
+	struct stat st;
+	EXPECT_EQ(stat(m.home().file("roms/evil.atr").c_str(), &st), 0) << "taken out under its own name";
+	EXPECT_NE(stat(m.home().file("evil.atr").c_str(), &st), 0) << "nothing outside the folder";
+	EXPECT_STREQ(fe_state.game_name, "hostile");
+}
+
+TEST(Loader5200, AmbiguousRawImageGetsTheTypeOfItsSize)
+{
+	struct Case {
+		int kb, type;
+	} cases[] = {{4, 20}, {8, 19}, {16, 6}, {32, 4}, {40, 7}, {64, 4}, {128, 4}, {1024, 4}};
+	for (const Case &c : cases) {
+		int type = fe_5200_type_for_size(c.kb);
+		EXPECT_EQ(type, c.type) << c.kb;
+		EXPECT_TRUE(cart_is_5200_type(type));
+		EXPECT_LE(cart_type_kb[type], c.kb) << "never larger than the image";
+	}
+}
+
+TEST_F(Loader, HotKeysTable)
+{
+	fixture::HeadlessMachine m(fixture::xl_with_free_roms(false));
+	make_game_folders(m);
+	fe_set_current_game("game");
+	struct Case {
+		int action;
+		std::function<void()> before;
+		std::function<bool()> after;
+	} cases[] = {
+		{127, [] { fe_state.view_fps = 0; }, [] { return fe_state.view_fps == 1; }},
+		{128, [] { fe_state.reverse_analog = 1; }, [] { return fe_state.reverse_analog == 0; }},
+		{129, [] { fe_state.render_mode = 0; }, [] { return fe_state.render_mode == 0; }},
+		{130, [] { fe_state.slots[0].exists = 0; }, [] { return fe_state.slots[0].exists == 0; }},  // empty slot
+		{131, [] {}, [&] { return fe_state.slots[0].exists == 1; }},
+		{130, [&] { m.poke(0x600, 9); }, [&] { return m.peek(0x600) == 0; }},  // back to the saved slot
+		{132, [&] { m.poke(0x244, 0); }, [&] { return m.peek(0x244) == 1; }},  // COLDST of a cold start
+		{133, [] { fe_state.autofire_enabled = 0; }, [] { return fe_state.autofire_enabled == 1; }},
+		{134, [] { fe_state.autofire_period = 19; }, [] { return fe_state.autofire_period == 19; }},
+		{134, [] { fe_state.autofire_period = 3; }, [] { return fe_state.autofire_period == 4; }},
+		{135, [] { fe_state.autofire_period = 0; }, [] { return fe_state.autofire_period == 0; }},
+		{135, [] { fe_state.autofire_period = 3; }, [] { return fe_state.autofire_period == 2; }},
+		{136, [] { fe_screenshot_countdown = 0; }, [] { return fe_screenshot_countdown == 10; }},
+		{126, [] { fe_state.view_fps = 0; }, [] { return fe_state.view_fps == 0; }},  // not a hot key
+	};
+	m.poke(0x600, 0);
+	for (const Case &c : cases) {
+		c.before();
+		fe_run_hotkey(c.action);
+		EXPECT_TRUE(c.after()) << c.action;
+	}
+}
+
+} // namespace
