@@ -4,11 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <filesystem>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/log.h"
 #include "core/machine.h"
@@ -117,19 +113,6 @@ void add_dir(char (*dirs)[CONFIG_PATH_SIZE], int *count, const char *value, cons
 	util_strlcpy(dirs[(*count)++], value, CONFIG_PATH_SIZE);
 }
 
-// One whole line, however long, so that every path that can be written reads back.
-bool read_line(FILE *f, std::string &line)
-{
-	line.clear();
-	int c;
-	while ((c = getc(f)) != EOF) {
-		line.push_back((char)c);
-		if (c == '\n')
-			break;
-	}
-	return !line.empty();
-}
-
 void apply_line(char *line, bool *obsolete_seen)
 {
 	util_chomp(line);
@@ -200,24 +183,6 @@ void apply_line(char *line, bool *obsolete_seen)
 	log_print("Unrecognized variable: %s", key);
 }
 
-// The file a chain of symbolic links ends at (the path itself when it is none); a loop
-// or an unreadable link ends the walk where it stands.
-std::string follow_links(const char *path)
-{
-	namespace fs = std::filesystem;
-	fs::path p = path;
-	for (int hops = 0; hops < 40; hops++) {
-		std::error_code error;
-		if (!fs::is_symlink(fs::symlink_status(p, error)))
-			break;
-		fs::path next = fs::read_symlink(p, error);
-		if (error)
-			break;
-		p = next.is_absolute() ? next : p.parent_path() / next;
-	}
-	return p.string();
-}
-
 } // namespace
 
 int config_read(const char *path)
@@ -247,12 +212,11 @@ int config_read(const char *path)
 	}
 
 	std::string line;
-	read_line(f, line);
-	util_chomp(line.data());
+	util_read_line(f, line);  // however long, so that every path that can be written reads back
 	log_print("Using Korbelin config file: %s\nCreated by %s", config_file_name, line.c_str());
 
 	bool obsolete_seen = false;
-	while (read_line(f, line))
+	while (util_read_line(f, line))
 		apply_line(line.data(), &obsolete_seen);
 	if (obsolete_seen)
 		log_print("DISK_DIR, ROM_DIR, EXE_DIR and STATE_DIR configuration options\n"
@@ -263,37 +227,26 @@ int config_read(const char *path)
 	return 1;
 }
 
+namespace {
+
+int cannot_write(int err)
+{
+	errno = err;
+	perror(config_file_name);
+	log_print("Cannot write to config file: %s", config_file_name);
+	return 0;
+}
+
+} // namespace
+
 int config_write(void)
 {
-	// Written beside the target and renamed over it, so a full disk never costs the old
-	// file. A link is followed to the file it names, which is rewritten; the link stays.
-	std::string target = follow_links(config_file_name);
-	// the rename would replace a file that may not be written: it keeps its settings
-	if (faccessat(AT_FDCWD, target.c_str(), F_OK, AT_EACCESS) == 0 &&
-	    faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-		perror(config_file_name);
-		log_print("Cannot write to config file: %s", config_file_name);
-		return 0;
-	}
-	std::string temp_name = target + ".XXXXXX";
-	int fd = mkstemp(temp_name.data());
-	if (fd >= 0) {
-		// the new file keeps the old one's permissions (a private file stays private)
-		struct stat old;
-		fchmod(fd, stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-	}
-	FILE *f = fd >= 0 ? fdopen(fd, "w") : nullptr;
-	if (f == nullptr) {
-		int saved = errno;
-		if (fd >= 0) {
-			close(fd);
-			unlink(temp_name.c_str());
-		}
-		errno = saved;
-		perror(config_file_name);
-		log_print("Cannot write to config file: %s", config_file_name);
-		return 0;
-	}
+	// A full disk never costs the old file, a link keeps linking to the rewritten file, and
+	// a file that may not be written keeps its settings.
+	UtilOutputFile out(config_file_name);
+	FILE *f = out.stream();
+	if (f == nullptr)
+		return cannot_write(out.error());
 	log_print("Writing config file: %s", config_file_name);
 
 	fprintf(f, "%s\n", CONFIG_BANNER);
@@ -325,17 +278,8 @@ int config_write(void)
 		if (flag.written)
 			fprintf(f, "%s=%d\n", flag.key, *flag.value);
 
-	bool ok = fflush(f) == 0 && ferror(f) == 0 && fsync(fileno(f)) == 0;
-	ok = fclose(f) == 0 && ok;
-	if (ok && rename(temp_name.c_str(), target.c_str()) != 0)
-		ok = false;
-	if (!ok) {
-		int saved = errno;
-		unlink(temp_name.c_str());
-		errno = saved;
-		perror(config_file_name);
-		log_print("Cannot write to config file: %s", config_file_name);
-		return 0;
-	}
+	int err = out.commit();
+	if (err != 0)
+		return cannot_write(err);
 	return 1;
 }

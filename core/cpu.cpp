@@ -478,6 +478,15 @@ void interrupt_from_globals(uint16_t vector)
 		}                                                              \
 	} while (0)
 
+// Each case adds its opcode's base cycles as a constant, which saves a table read per
+// instruction; the table is cpu_opcode_cycles' own.
+static constexpr int32_t OPCODE_CYCLES[256] = {
+#include "core/cpu_cycles.inc"
+};
+#define OPCODE(n) \
+	case n:       \
+		xpos += OPCODE_CYCLES[n];
+
 void cpu_run(int limit)
 {
 	if (antic_wsync_halt) {
@@ -516,14 +525,18 @@ void cpu_run(int limit)
 			MONITOR_BREAK();
 
 		op = ram[pc];
-		xpos += cpu_opcode_cycles[op];
 		pc++;
 		switch (op) {
 #include "core/cpu_opcodes.inc"
 		}
 
-		if (step)
-			MONITOR_BREAK();
+		// one test on the common path for a single step and the end of the slice
+		if (__builtin_expect(step || xpos >= limit, 0)) {
+			if (step)
+				MONITOR_BREAK();
+			if (xpos >= limit)
+				break;
+		}
 	}
 
 	cpu_reg_a = (uint8_t)a;

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -193,55 +191,35 @@ void build_file(Buffer &b, int flag)
 	finish();
 }
 
-// Write all of file_content to a temporary file in the target's directory and rename
-// it over the target only after the write and the close succeeded.
+// Write all of file_content through a file that replaces the target only once the
+// write, the close and the sync succeeded.
 int write_file(const char *path, const char *gz_mode)
 {
-	char temp[UTIL_PATH_MAX + 8];
-	if (snprintf(temp, sizeof temp, "%s.XXXXXX", path) >= (int)sizeof temp) {
-		log_print("Could not open %s for state save.", path);
-		return 0;
-	}
-	int fd = mkstemp(temp);
-	if (fd < 0) {
-		int err = errno;
-		log_print("Could not open %s for state save.", path);
-		report_errno(err);
-		return 0;
-	}
-	mode_t mask = umask(0);
-	umask(mask);
-	fchmod(fd, 0666 & ~mask);
-	int sync_fd = dup(fd);
-	open_file = gzdopen(fd, gz_mode);
+	UtilOutputFile out(path);
+	int fd = out.stream() != nullptr ? dup(fileno(out.stream())) : -1;
+	open_file = fd >= 0 ? gzdopen(fd, gz_mode) : nullptr;
 	if (open_file == nullptr) {
-		int err = errno;
-		close(fd);
+		int err = out.stream() == nullptr ? out.error() : errno;
+		if (fd >= 0)
+			close(fd);
 		log_print("Could not open %s for state save.", path);
 		report_errno(err);
-	} else {
-		for (size_t pos = 0; pos < file_content.size && !failed; pos += CHUNK) {
-			unsigned n = (unsigned)(file_content.size - pos < CHUNK ? file_content.size - pos : CHUNK);
-			if (gzwrite(open_file, file_content.data + pos, n) != (int)n)
-				state_report_error();
-		}
-		int closed = gzclose(open_file);
-		open_file = nullptr;
-		if (closed != Z_OK)
-			report_errno(closed == Z_ERRNO ? errno : EIO);
-	}
-	if (sync_fd >= 0) {
-		if (!failed && fsync(sync_fd) != 0)
-			report_errno(errno);
-		close(sync_fd);
-	}
-	if (!failed && rename(temp, path) != 0)
-		report_errno(errno);
-	if (failed) {
-		unlink(temp);
 		return 0;
 	}
-	return 1;
+	for (size_t pos = 0; pos < file_content.size && !failed; pos += CHUNK) {
+		unsigned n = (unsigned)(file_content.size - pos < CHUNK ? file_content.size - pos : CHUNK);
+		if (gzwrite(open_file, file_content.data + pos, n) != (int)n)
+			state_report_error();
+	}
+	int closed = gzclose(open_file);
+	open_file = nullptr;
+	if (closed != Z_OK)
+		report_errno(closed == Z_ERRNO ? errno : EIO);
+	if (!failed) {
+		if (int err = out.commit())
+			report_errno(err);
+	}
+	return failed ? 0 : 1;
 }
 
 // The whole uncompressed content into file_content; false after a report.

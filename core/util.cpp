@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,42 +115,121 @@ int util_file_exists(const char *path)
 	return 1;
 }
 
+namespace {
+
+// The file a chain of symbolic links ends at (the path itself when it is none); a loop
+// or an unreadable link ends the walk where it stands.
+std::string follow_links(const char *path)
+{
+	namespace fs = std::filesystem;
+	fs::path p = path;
+	for (int hops = 0; hops < 40; hops++) {
+		std::error_code error;
+		if (!fs::is_symlink(fs::symlink_status(p, error)))
+			break;
+		fs::path next = fs::read_symlink(p, error);
+		if (error)
+			break;
+		p = next.is_absolute() ? next : p.parent_path() / next;
+	}
+	return p.string();
+}
+
+} // namespace
+
+UtilOutputFile::UtilOutputFile(const char *path) : target_(follow_links(path)), temp_(target_ + ".XXXXXX")
+{
+	// The rename would replace a file that may not be written: one this process may not
+	// write, or one its owner has write-protected (a process that may write anything, as
+	// root on the device, would otherwise replace it).
+	struct stat old;
+	bool exists = stat(target_.c_str(), &old) == 0;
+	if (exists && !(old.st_mode & S_IWUSR))
+		error_ = EACCES;
+	else if (exists && faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
+		error_ = errno;
+	if (error_ != 0) {
+		temp_.clear();
+		return;
+	}
+	int fd = mkstemp(temp_.data());
+	if (fd < 0) {
+		error_ = errno;
+		temp_.clear();
+		return;
+	}
+	mode_t mask = umask(0);
+	umask(mask);
+	fchmod(fd, exists ? (old.st_mode & 07777) : (0666 & ~mask));  // best effort
+	file_ = fdopen(fd, "wb");
+	if (file_ == nullptr) {
+		error_ = errno;
+		close(fd);
+	}
+}
+
+UtilOutputFile::~UtilOutputFile()
+{
+	if (file_ != nullptr)
+		fclose(file_);
+	if (!temp_.empty())
+		unlink(temp_.c_str());
+}
+
+bool UtilOutputFile::write(const void *data, size_t n)
+{
+	if (error_ != 0 || file_ == nullptr)
+		return false;
+	errno = 0;
+	if (fwrite(data, 1, n, file_) != n)
+		error_ = errno != 0 ? errno : EIO;
+	return error_ == 0;
+}
+
+int UtilOutputFile::commit()
+{
+	if (file_ == nullptr)
+		return error_ != 0 ? error_ : EIO;
+	errno = 0;
+	if (error_ == 0 && (fflush(file_) != 0 || ferror(file_) != 0 || fsync(fileno(file_)) != 0))
+		error_ = errno != 0 ? errno : EIO;
+	if (fclose(file_) != 0 && error_ == 0)
+		error_ = errno;
+	file_ = nullptr;
+	if (error_ == 0 && rename(temp_.c_str(), target_.c_str()) != 0)
+		error_ = errno;
+	if (error_ == 0)
+		temp_.clear();
+	return error_;
+}
+
 int util_replace_file(const char *path, const void *data, size_t size)
 {
-	std::string temp = std::string(path) + ".XXXXXX";
-	int fd = mkstemp(temp.data());
-	if (fd < 0)
-		return errno;
-	struct stat old;
-	mode_t mode;
-	if (stat(path, &old) == 0) {
-		mode = old.st_mode & 07777;
-	} else {
-		mode_t mask = umask(0);
-		umask(mask);
-		mode = 0666 & ~mask;
-	}
-	fchmod(fd, mode);  // best effort: some file systems keep no permissions
-	int err = 0;
-	const char *p = (const char *)data;
-	while (err == 0 && size > 0) {
-		ssize_t n = write(fd, p, size);
-		if (n < 0 && errno == EINTR)
-			continue;
-		if (n <= 0)
-			err = n < 0 ? errno : EIO;
+	UtilOutputFile out(path);
+	out.write(data, size);
+	return out.commit();
+}
+
+bool util_read_line(FILE *f, std::string &line, size_t max, bool *too_long)
+{
+	line.clear();
+	bool cut = false;
+	int c;
+	while ((c = getc(f)) != EOF && c != '\n') {
+		if (c == '\r') {
+			int next = getc(f);
+			if (next != '\n' && next != EOF)
+				ungetc(next, f);
+			break;
+		}
+		if (line.size() < max)
+			line.push_back((char)c);
 		else
-			p += n, size -= (size_t)n;
+			cut = true;
 	}
-	if (err == 0 && fsync(fd) != 0)
-		err = errno;
-	if (close(fd) != 0 && err == 0)
-		err = errno;
-	if (err == 0 && rename(temp.c_str(), path) != 0)
-		err = errno;
-	if (err != 0)
-		unlink(temp.c_str());
-	return err;
+	if (too_long != nullptr)
+		*too_long = cut;
+	return c != EOF || !line.empty() || cut;
 }
 
 void util_chomp(char *s)

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 #define UTIL_PATH_MAX 4096
 #define UTIL_TEMP_TEMPLATE "a8XXXXXX"
@@ -18,11 +20,36 @@ FILE *util_open_temp_file(char *name, const char *mode);
 long util_file_length(FILE *f);
 int util_is_directory(const char *path);
 int util_file_exists(const char *path);
-// Write size bytes to a new file beside path and rename it over path once it is
-// complete; 0 on success, else the errno of the failure (path then stays as it was).
-// A replaced file keeps its permissions.
+
+// A file written beside its target and renamed over it only once every byte reached the
+// disk, so a failed write leaves the old file (or none) and never half a file. A target
+// that is a symbolic link is followed (the file it names is replaced, the link stays); a
+// replaced file keeps its permissions; an existing file that may not be written is not
+// replaced (EACCES).
+class UtilOutputFile {
+public:
+	explicit UtilOutputFile(const char *path);
+	~UtilOutputFile();  // an uncommitted file is removed
+	UtilOutputFile(const UtilOutputFile &) = delete;
+	UtilOutputFile &operator=(const UtilOutputFile &) = delete;
+
+	FILE *stream() const { return file_; }  // null when it could not be made (see error)
+	bool write(const void *data, size_t n);
+	// Flush, sync, close and rename onto the target: 0, else the errno of the first failure.
+	int commit();
+	int error() const { return error_; }
+
+private:
+	std::string target_, temp_;
+	FILE *file_ = nullptr;
+	int error_ = 0;
+};
+// size bytes as the whole new content of path, through a UtilOutputFile: 0 or an errno.
 int util_replace_file(const char *path, const void *data, size_t size);
 void util_chomp(char *s);
+// One line of a text file, ended by LF, CR or CR LF (not kept); false at the end of the
+// file. Characters after the first max are dropped and set *too_long (when given).
+bool util_read_line(FILE *f, std::string &line, size_t max = SIZE_MAX, bool *too_long = nullptr);
 // out holds out_size bytes (UTIL_PATH_MAX for the core's path buffers)
 void util_join_path(char *out, const char *dir, const char *name, size_t out_size = UTIL_PATH_MAX);
 char *util_copy_to_end(char *dst, const char *src);

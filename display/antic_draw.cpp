@@ -133,11 +133,17 @@ static void fill_background(int x0, int x1, uint16_t bg, uint8_t or_bits)
 	const uint8_t *pm = gtia_pm_line + x0;
 	int n = x1 - x0;
 	if (!gtia_pm_present) {
+		// rows start on 4-byte boundaries: after at most one word the stores are aligned
 		int i = 0;
-		for (; i + 2 <= n; i += 2)
-			store2(out + i, bg);
-		if (i < n)
-			out[i] = bg;
+		if (reinterpret_cast<uintptr_t>(out) & 3)
+			out[i++] = bg;
+		uint32_t both = (uint32_t)bg * 0x10001u;
+		uint16_t *pairs = static_cast<uint16_t *>(__builtin_assume_aligned(out + i, 4));
+		int count = (n - i) >> 1;
+		for (int k = 0; k < count; k++)
+			memcpy(pairs + 2 * k, &both, 4);
+		if (i + 2 * count < n)
+			out[n - 1] = bg;
 		return;
 	}
 	const uint8_t *row = antic_prior_row;
@@ -245,11 +251,14 @@ static void fetch_line_data(void)
 	uint16_t block = a & 0xF000;
 	bool xe = antic_xe_bank != nullptr && block >= 0x4000 && block < 0x8000;
 	// the fetch wraps inside its 4 KB block; chips answer where the map says hardware
+	int first = 0x1000 - (a & 0x0FFF);
 	bool hardware = false;
-	for (int i = 0; i < n && !xe && !hardware; i++)
-		hardware = mem_attrib[block | ((a + i) & 0x0FFF)] == MEM_ATTR_HARDWARE;
+	if (!xe) {
+		int head = first < n ? first : n;
+		hardware = memchr(mem_attrib + a, MEM_ATTR_HARDWARE, (size_t)head) != nullptr ||
+		           (head < n && memchr(mem_attrib + block, MEM_ATTR_HARDWARE, (size_t)(n - head)) != nullptr);
+	}
 	if (!xe && !hardware) {
-		int first = 0x1000 - (a & 0x0FFF);
 		if (first >= n) {
 			memcpy(dst, mem_ram + a, (size_t)n);
 		} else {
@@ -290,7 +299,8 @@ void antic_draw_line_part(int from, int to)
 	bool blank = antic_mode < 2 || (antic_dmactl & 3) == 0;
 	if (blank) {
 		save_from = from & ~3;
-		memcpy(saved, row + save_from, (size_t)(from - save_from) * 2);
+		if (from > save_from)
+			memcpy(saved, row + save_from, (size_t)(from - save_from) * 2);
 		antic_draw_left = save_from;
 		antic_draw_right = (to + 3) & ~3;
 		if (antic_draw_right > ANTIC_DRAW_RIGHT)
@@ -352,7 +362,8 @@ void antic_draw_line_part(int from, int to)
 					save_from = sx + first * bw;
 			}
 		}
-		memcpy(saved, row + save_from, (size_t)(from - save_from) * 2);
+		if (from > save_from)
+			memcpy(saved, row + save_from, (size_t)(from - save_from) * 2);
 		if (count > 0) {
 			int x = sx + first * bw;
 			antic_line_drawer(count, antic_line_data + 4 + offset + first, row + x, gtia_pm_line + x);
@@ -368,7 +379,8 @@ void antic_draw_line_part(int from, int to)
 			fill_gap(lo > pf_end ? lo : pf_end, hi);
 		}
 	}
-	memcpy(row + save_from, saved, (size_t)(from - save_from) * 2);
+	if (from > save_from)  // most pieces start on a cell: nothing to put back
+		memcpy(row + save_from, saved, (size_t)(from - save_from) * 2);
 	antic_left_border_cells = cells;
 	antic_right_border_x = right_x;
 	antic_draw_left = ANTIC_DRAW_LEFT;

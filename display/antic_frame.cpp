@@ -3,6 +3,7 @@
 #include "display/antic.h"
 
 #include <cstring>
+#include <utility>
 
 #include "core/cpu.h"
 #include "core/machine.h"
@@ -23,7 +24,9 @@ struct LinePrior {
 	int x[40];
 	uint8_t value[40];
 };
-static LinePrior prior_above, prior_line;
+// the line above and this one trade places at every line's end, without a copy
+static LinePrior prior_lines[2];
+static LinePrior *prior_above = &prior_lines[0], *prior_line = &prior_lines[1];
 static bool prior_above_valid;
 static int prior_log_mark;
 
@@ -119,11 +122,11 @@ static void collect_prior_changes(void)
 {
 	int pos = gtia_prior_log_pos;
 	int n = (pos - prior_log_mark + 40) % 40;
-	prior_line.count = n;
+	prior_line->count = n;
 	for (int i = 0; i < n; i++) {
 		int k = (prior_log_mark + 1 + i) % 40;
-		prior_line.x[i] = gtia_prior_log_x[k];
-		prior_line.value[i] = gtia_prior_log_value[k];
+		prior_line->x[i] = gtia_prior_log_x[k];
+		prior_line->value[i] = gtia_prior_log_value[k];
 	}
 }
 
@@ -131,8 +134,8 @@ static void collect_prior_changes(void)
 // above screen_buffer, as the first row has no row above.
 static void gtia11_merge(void)
 {
-	const LinePrior &a = prior_above;
-	const LinePrior &c = prior_line;
+	const LinePrior &a = *prior_above;
+	const LinePrior &c = *prior_line;
 	if (!prior_above_valid || antic_out_row == screen_buffer)
 		return;
 	if (a.count == 0 && a.start < 0xC0)
@@ -255,7 +258,7 @@ static void display_line(int draw, bool &scroll_active, bool &list_active)
 	if (draw) {
 		antic_drawn_x = ANTIC_DRAW_LEFT;
 		antic_xpos = antic_antic2cpu_map[antic_xpos < ANTIC_MAP_SIZE ? antic_xpos : ANTIC_MAP_SIZE - 1];
-		prior_line.start = gtia_prior;
+		prior_line->start = gtia_prior;
 		prior_log_mark = gtia_prior_log_pos;
 		if (last_line) {
 			antic_need_dl = list_active;
@@ -292,7 +295,7 @@ static void display_line(int draw, bool &scroll_active, bool &list_active)
 		playfield = antic_mode >= 2 && (antic_dmactl & 3) != 0;
 		if (playfield)
 			gtia11_merge();
-		prior_above = prior_line;
+		std::swap(prior_above, prior_line);
 		prior_above_valid = true;
 		// the monitor's marked line blinks every other frame
 		if (monitor_break_line - 1000 == antic_ypos - 1) {

@@ -100,6 +100,13 @@ static const uint8_t BLOCK_OF_2BIT[4] = {0x00, 0x80, 0xA0, 0xC0};
 // byte is then two 4-byte copies when no player or missile is on the line.
 struct NibbleWords {
 	uint16_t w[16][2];
+	explicit NibbleWords(const uint16_t *words)
+	{
+		for (int v = 0; v < 16; v++) {
+			w[v][0] = words[v >> 2];
+			w[v][1] = words[v & 3];
+		}
+	}
 	void store(uint16_t *out, uint8_t pattern) const
 	{
 		memcpy(out, w[pattern >> 4], 4);
@@ -107,12 +114,62 @@ struct NibbleWords {
 	}
 };
 
-static void hires_nibbles(NibbleWords &n, const HiresWords &h)
-{
-	for (int v = 0; v < 16; v++) {
-		n.w[v][0] = h.plain[v >> 2];
-		n.w[v][1] = h.plain[v & 3];
+// The four words of every pattern byte (its bit pairs through four colour words), kept
+// while the words stay: most screens draw many lines in the same colours. A table is
+// built only for words that a second line in a row asks for, so lines that change
+// colours every time keep to the nibble words.
+struct PatternWords {
+	alignas(8) uint16_t w[256][4];
+	uint16_t key[4];
+	uint16_t asked[4];
+	bool built;
+	bool holds(const uint16_t *words)
+	{
+		if (built && memcmp(key, words, sizeof key) == 0)
+			return true;
+		if (memcmp(asked, words, sizeof asked) != 0) {
+			memcpy(asked, words, sizeof asked);
+			return false;
+		}
+		for (int p = 0; p < 256; p++)
+			for (int k = 0; k < 4; k++)
+				w[p][k] = words[(p >> (6 - 2 * k)) & 3];
+		memcpy(key, words, sizeof key);
+		built = true;
+		return true;
 	}
+};
+
+static PatternWords hires_patterns, colour_patterns;
+
+// count bytes as patterns through the four words (v = a bit pair's value); rows start on
+// 4-byte boundaries, so most lines take aligned stores
+template <typename Pattern>
+static void store_patterns(PatternWords &cache, const uint16_t *words, int count, const uint8_t *data, uint16_t *out,
+                           Pattern pattern)
+{
+	bool aligned = (reinterpret_cast<uintptr_t>(out) & 3) == 0;
+	if (cache.holds(words)) {
+		if (aligned)
+			for (int i = 0; i < count; i++)
+				memcpy(__builtin_assume_aligned(out + 4 * i, 4), cache.w[pattern(data[i])], 8);
+		else
+			for (int i = 0; i < count; i++)
+				memcpy(out + 4 * i, cache.w[pattern(data[i])], 8);
+		return;
+	}
+	NibbleWords n(words);
+	if (aligned)
+		for (int i = 0; i < count; i++)
+			n.store(static_cast<uint16_t *>(__builtin_assume_aligned(out + 4 * i, 4)), pattern(data[i]));
+	else
+		for (int i = 0; i < count; i++)
+			n.store(out + 4 * i, pattern(data[i]));
+}
+
+static inline uint8_t same_byte(uint8_t d)
+{
+	return d;
 }
 
 void antic_draw_mode_2(int count, const uint8_t *data, uint16_t *out, const uint8_t *pm)
@@ -120,10 +177,7 @@ void antic_draw_mode_2(int count, const uint8_t *data, uint16_t *out, const uint
 	HiresWords h;
 	AnticTextPattern text;
 	if (!gtia_pm_present) {
-		NibbleWords n;
-		hires_nibbles(n, h);
-		for (int i = 0; i < count; i++, out += 4)
-			n.store(out, text(data[i]));
+		store_patterns(hires_patterns, h.plain, count, data, out, text);
 	} else {
 		for (int i = 0; i < count; i++, out += 4, pm += 4)
 			put_hires_cell(out, pm, h, text(data[i]));
@@ -135,10 +189,7 @@ void antic_draw_mode_f(int count, const uint8_t *data, uint16_t *out, const uint
 {
 	HiresWords h;
 	if (!gtia_pm_present) {
-		NibbleWords n;
-		hires_nibbles(n, h);
-		for (int i = 0; i < count; i++, out += 4)
-			n.store(out, data[i]);
+		store_patterns(hires_patterns, h.plain, count, data, out, same_byte);
 	} else {
 		for (int i = 0; i < count; i++, out += 4, pm += 4)
 			put_hires_cell(out, pm, h, data[i]);
@@ -250,13 +301,8 @@ void antic_draw_mode_d(int count, const uint8_t *data, uint16_t *out, const uint
 {
 	BlockWords bw;
 	if (!gtia_pm_present) {
-		NibbleWords n;
-		for (int v = 0; v < 16; v++) {
-			n.w[v][0] = bw[BLOCK_OF_2BIT[v >> 2]];
-			n.w[v][1] = bw[BLOCK_OF_2BIT[v & 3]];
-		}
-		for (int i = 0; i < count; i++, out += 4)
-			n.store(out, data[i]);
+		const uint16_t words[4] = {bw[0x00], bw[0x80], bw[0xA0], bw[0xC0]};
+		store_patterns(colour_patterns, words, count, data, out, same_byte);
 	} else {
 		for (int i = 0; i < count; i++, out += 4, pm += 4) {
 			uint8_t d = data[i];

@@ -151,6 +151,8 @@ void gtia_draw_pm_line(void)
 		memset(gtia_pm_line, 0, 200);
 		gtia_pm_present = 0;
 	}
+	if ((gtia_grafp0 | gtia_grafp1 | gtia_grafp2 | gtia_grafp3 | gtia_grafm) == 0)
+		return;  // most lines of most screens
 	for (int n = 0; n < 4; n++) {
 		uint8_t g = *GRAFP[n];
 		if (g == 0)

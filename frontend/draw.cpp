@@ -187,10 +187,13 @@ void draw_blit_at(int x, int y, SDL_Surface *s)
 	SDL_BlitSurface(s, nullptr, fe_screen, &dst);
 }
 
+uint32_t draw_flips;
+
 void draw_flip(void)
 {
 	if (fe_screen != nullptr)
 		SDL_Flip(fe_screen);
+	draw_flips++;
 }
 
 void draw_clear_both_buffers(void)

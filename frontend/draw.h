@@ -46,6 +46,8 @@ void draw_text_colours(int x, int y, const char *text, uint16_t fg, uint16_t bg)
 void draw_fill_from_background(int x, int y, int w, int h);
 void draw_blit_at(int x, int y, SDL_Surface *s);
 void draw_flip(void);
+// Flips so far: the emulator's picture is redrawn whole after any other screen was shown.
+extern uint32_t draw_flips;
 void draw_clear_both_buffers(void);
 void draw_show_menu_background(void);
 void draw_show_help_background(void);

@@ -29,6 +29,8 @@ int fe_kbd_joy1_enabled = 0;
 
 namespace {
 
+uint32_t own_flips;  // draw_flips after this unit's last presented frame
+
 void set_palette(void)
 {
 	if (fe_screen != nullptr)
@@ -92,6 +94,7 @@ int fe_init_display(int *, char **)
 	log_print("[%c] FULLSCREEN  [%c] BW  [%c] WIDTH MODE  [%c] JOYSTICKS SWAPPED", ' ', ' ', 'd', ' ');
 	fe_build_palette();
 	set_palette();
+	fe_blit_redraw_all();  // a new surface shows nothing yet
 	log_print("video initialized");
 	SDL_EnableUNICODE(1);
 	return 1;
@@ -125,6 +128,9 @@ void fe_display_frame(void)
 	}
 	fe_state.skip_countdown = fe_state.skip_max_frame;
 
+	// another screen was shown since the last frame: it may have drawn anywhere
+	if (draw_flips != own_flips)
+		fe_blit_redraw_all();
 	if (fe_screen != nullptr && screen_buffer != nullptr)
 		fe_convert_screen(screen_buffer, fe_colour16, static_cast<uint8_t *>(fe_screen->pixels),
 		                  fe_screen->pitch);
@@ -132,14 +138,17 @@ void fe_display_frame(void)
 	if (keymap_keyboard_shown()) {
 		vkbd_set_offset(-10, -65);
 		vkbd_draw(fe_state.kbd_transparency);
+		fe_blit_redraw_all();
 	}
 	if (fe_state.view_fps) {
 		char text[16];
 		snprintf(text, sizeof text, "%03d %3d", fe_state.clock_applied % 1000, fe_state.fps_value % 1000);
 		uint16_t white = fe_screen != nullptr ? (uint16_t)SDL_MapRGB(fe_screen->format, 255, 255, 255) : 0xFFFF;
 		draw_text_colours(0, 0, text, white, 0);
+		fe_blit_redraw_rows(0, draw_font_height);
 	}
 	draw_flip();
+	own_flips = draw_flips;
 	if (fe_screenshot_countdown && --fe_screenshot_countdown <= 0) {
 		draw_save_screenshot();
 		fe_screenshot_countdown = 0;
@@ -148,6 +157,8 @@ void fe_display_frame(void)
 
 void fe_render_emulator_surface(void)
 {
+	// whole: the surface is cleared and sampled elsewhere
+	fe_blit_redraw_all();
 	if (fe_emulator_surface != nullptr && screen_buffer != nullptr)
 		fe_convert_screen(screen_buffer, fe_colour16, static_cast<uint8_t *>(fe_emulator_surface->pixels),
 		                  fe_emulator_surface->pitch);

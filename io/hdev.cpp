@@ -144,8 +144,13 @@ FILE *make_listing(bool long_format)
 	return f;
 }
 
+// An existing file whose owner may not write it is locked, as the listings and DELETE
+// take it, also where the host would let this process write it anyway (as root).
 FILE *open_for_writing(int mode, bool raw)
 {
+	struct stat st;
+	if (stat(hdev_host_path, &st) == 0 && !(st.st_mode & S_IWUSR))
+		return nullptr;
 	const char *letter = mode == 8 ? "w" : mode == 12 ? "r" : "a";
 	std::string m = std::string(letter) + (raw ? "b" : "") + (mode >= 12 ? "+" : "");
 	FILE *f = fopen(hdev_host_path, m.c_str());

@@ -53,6 +53,15 @@ std::string renamed(const char *pattern, const char *name)
 	return out;
 }
 
+// The host's rename would silently replace a file already under the new name (a locked
+// one too, or the first of two matches renamed to one name): that counts as a failure.
+// The matched file itself is no other file (a case change on a case-blind file system).
+bool replaces_another_file(const char *from, const char *to)
+{
+	struct stat a, b;
+	return lstat(to, &b) == 0 && (lstat(from, &a) != 0 || a.st_dev != b.st_dev || a.st_ino != b.st_ino);
+}
+
 } // namespace
 
 void hdev_rename(void)
@@ -111,7 +120,8 @@ void hdev_rename(void)
 		bool fits = strlen(dir) + to.size() + 1 < HDEV_PATH_SIZE - 1;
 		if (fits)
 			util_join_path(target, dir, to.c_str(), HDEV_PATH_SIZE);
-		if (fits && !to.empty() && to != "." && to != ".." && rename(full, target) == 0)
+		if (fits && !to.empty() && to != "." && to != ".." && !replaces_another_file(full, target) &&
+		    rename(full, target) == 0)
 			done++;
 		else
 			failed++;

@@ -1,5 +1,6 @@
 #include "io/sound.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -12,12 +13,13 @@
 // (generate) share everything below. Each side holds sound_lock only for one hook call
 // or one buffer, never across a frame. The generator reads POKEY's registers through
 // the copies made under the lock, and the processor clock through sound_clock, the
-// time the emulation side last published.
+// time the emulation side last published (an atomic, so every scan line can publish it
+// without the lock).
 static std::mutex sound_lock;
 static uint8_t sound_audf[8], sound_audc[8], sound_audctl[2];
 static int32_t sound_base[2] = {28, 28};
 static int sound_stereo_output;
-static uint32_t sound_clock;
+static std::atomic<uint32_t> sound_clock;
 
 void sound_null_generate(uint8_t *, int)
 {
@@ -125,7 +127,7 @@ int sound_init(int32_t clock, uint16_t rate, uint8_t chips, int32_t flags)
 	copy_chip_registers(0);
 	copy_chip_registers(1);
 	sound_stereo_output = pokey_stereo;
-	sound_clock = pokey_cycle_now();
+	sound_clock.store(pokey_cycle_now(), std::memory_order_relaxed);
 	return 0;
 }
 
@@ -198,7 +200,7 @@ void sound_update_register(int reg, uint8_t value, int chip, int gain)
 		return;
 	std::lock_guard<std::mutex> hold(sound_lock);
 	uint32_t now = pokey_cycle_now();
-	sound_clock = now;
+	sound_clock.store(now, std::memory_order_relaxed);
 	copy_chip_registers(chip);
 	sound_stereo_output = pokey_stereo;
 	int c0 = 4 * chip;
@@ -277,7 +279,7 @@ void sound_set_console_speaker(int changed)
 		return;
 	std::lock_guard<std::mutex> hold(sound_lock);
 	uint32_t now = pokey_cycle_now();
-	sound_clock = now;
+	sound_clock.store(now, std::memory_order_relaxed);
 	sound_ring_total[0] -= sound_speaker_level;
 	if (gtia_speaker != sound_speaker_last_bit) {
 		sound_speaker_level = gtia_speaker ? SPEAKER_LEVEL : 0;
@@ -304,9 +306,10 @@ void sound_set_console_speaker(int changed)
 
 void sound_update_volume_only(void)
 {
-	{
+	sound_clock.store(pokey_cycle_now(), std::memory_order_relaxed);
+	// the emulation thread alone writes the setting, so it reads it without the lock
+	if (sound_stereo_output != pokey_stereo) {
 		std::lock_guard<std::mutex> hold(sound_lock);
-		sound_clock = pokey_cycle_now();
 		sound_stereo_output = pokey_stereo;
 	}
 	sound_hooks.console_speaker(0);
@@ -314,12 +317,13 @@ void sound_update_volume_only(void)
 
 // ---- audio side ----
 
-static inline int32_t advance(int32_t pos, uint32_t m, int32_t period)
+// The polynomial counters move on by m cycles.
+static void advance_polys(uint32_t m)
 {
-	pos += (int32_t)m;
-	while (pos >= period)
-		pos -= period;
-	return pos;
+	sound_poly4_pos = (int32_t)((sound_poly4_pos + m) % 15);
+	sound_poly5_pos = (int32_t)((sound_poly5_pos + m) % 31);
+	sound_poly9_pos = (int32_t)((sound_poly9_pos + m) % POKEY_POLY9_SIZE);
+	sound_poly17_pos = (int32_t)((sound_poly17_pos + m) % 131071);
 }
 
 static void channel_event(int k, int32_t *mix)
@@ -390,32 +394,47 @@ static void generate_locked(uint8_t *buffer, unsigned n)
 	int chips = sound_chip_count;
 	int channels = 4 * chips;
 	int32_t mix[2] = {0x80, 0x80};
-	for (int c = 0; c < channels; c++)
+	// Only running dividers take part in the search for the next event: under the lock
+	// no period changes, so a stopped one stays stopped until the end of the buffer.
+	int running[8], count_running = 0;
+	for (int c = 0; c < channels; c++) {
 		if (sound_channel_output[c])
 			mix[c >> 2] += sound_channel_volume[c];
+		if (sound_divider_count[c] != SOUND_STOPPED)
+			running[count_running++] = c;
+	}
+	// the polynomial counters are moved on only when an event reads them
+	uint32_t poly_owed = 0;
 
 	unsigned written = 0;
 	while (written < n) {
 		uint32_t when = sound_sample_count >> 8;
 		int k = -1;
-		for (int c = 0; c < channels; c++)
+		for (int i = 0; i < count_running; i++) {
+			int c = running[i];
 			if (sound_divider_count[c] <= when) {
 				when = sound_divider_count[c];
 				k = c;
 			}
-		for (int c = 0; c < channels; c++)
-			if (sound_divider_count[c] != SOUND_STOPPED)
-				sound_divider_count[c] -= when;
-		sound_sample_count -= when << 8;
-		if (when) {
-			sound_poly4_pos = advance(sound_poly4_pos, when, 15);
-			sound_poly5_pos = advance(sound_poly5_pos, when, 31);
-			sound_poly9_pos = advance(sound_poly9_pos, when, POKEY_POLY9_SIZE);
-			sound_poly17_pos = advance(sound_poly17_pos, when, 131071);
 		}
+		for (int i = 0; i < count_running; i++)
+			sound_divider_count[running[i]] -= when;
+		sound_sample_count -= when << 8;
+		poly_owed += when;
 		if (k >= 0) {
 			uint32_t max = sound_divider_max[k];
-			sound_divider_count[k] = max == SOUND_STOPPED ? SOUND_STOPPED : sound_divider_count[k] + max;
+			if (max == SOUND_STOPPED) {
+				sound_divider_count[k] = SOUND_STOPPED;
+				int i = 0;
+				while (running[i] != k)
+					i++;
+				for (count_running--; i < count_running; i++)
+					running[i] = running[i + 1];
+			} else {
+				sound_divider_count[k] += max;
+			}
+			advance_polys(poly_owed);
+			poly_owed = 0;
 			channel_event(k, mix);
 			continue;
 		}
@@ -427,7 +446,8 @@ static void generate_locked(uint8_t *buffer, unsigned n)
 			uint32_t v = m;
 			if (m != last && count < step)
 				v = (m * count + last * (step - count)) / step;
-			consume_ring(chip);
+			if (sound_ring_read[chip] != sound_ring_write[chip])
+				consume_ring(chip);
 			value[chip] = to_byte((int32_t)v + sound_ring_current[chip]);
 			sound_last_output[chip] = (uint16_t)m;
 		}
@@ -440,9 +460,10 @@ static void generate_locked(uint8_t *buffer, unsigned n)
 		}
 		sound_sample_count += step;
 	}
+	advance_polys(poly_owed);
 	for (int chip = 0; chip < chips; chip++)
 		if (sound_ring_read[chip] == sound_ring_write[chip])
-			sound_ring_last_time[chip] = sound_clock;
+			sound_ring_last_time[chip] = sound_clock.load(std::memory_order_relaxed);
 }
 
 // A count is taken as unsigned 16-bit; a negative one would become a huge length, so

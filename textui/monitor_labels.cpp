@@ -68,26 +68,6 @@ bool parse_label_line(const char *line, MonitorLabel *label)
 	return true;
 }
 
-// One line of at most max characters; false at the end of the file. A longer line is
-// read to its end and reported through *too_long.
-bool read_file_line(FILE *f, std::string *line, size_t max, bool *too_long)
-{
-	line->clear();
-	*too_long = false;
-	int c;
-	while ((c = getc(f)) != EOF && c != '\n') {
-		if (line->size() < max)
-			line->push_back((char)c);
-		else
-			*too_long = true;
-	}
-	if (c == EOF && line->empty() && !*too_long)
-		return false;
-	if (!line->empty() && line->back() == '\r')
-		line->pop_back();
-	return true;
-}
-
 } // namespace
 
 MonitorLabel *monitor_find_user_label(const char *name)
@@ -232,7 +212,7 @@ void monitor_load_labels(const char *file)
 	std::string line;
 	bool too_long;
 	int number = 0;
-	while (read_file_line(f, &line, MONITOR_LABEL_LINE_MAX, &too_long)) {
+	while (util_read_line(f, line, MONITOR_LABEL_LINE_MAX, &too_long)) {
 		number++;
 		if (too_long) {
 			fprintf(out, "Line %d is longer than %d characters: ignored\n", number, MONITOR_LABEL_LINE_MAX);

@@ -11,7 +11,6 @@
 #include "core/log.h"
 #include "core/machine.h"
 #include "core/util.h"
-#include "textui/ui_files.h"
 
 namespace {
 
@@ -53,9 +52,9 @@ void save_image(const uint8_t *header, const std::vector<uint8_t> &data)
 {
 	if (!ui_pick_file(UI_PICK_SAVE, ui_cart_path, UI_DIRS_SOFTWARE))
 		return;
-	UiOutputFile out(ui_cart_path);
+	UtilOutputFile out(ui_cart_path);
 	if (out.stream() != nullptr && (header == nullptr || out.write(header, CART_HEADER_SIZE)) &&
-	    out.write(data.data(), data.size()) && out.commit())
+	    out.write(data.data(), data.size()) && out.commit() == 0)
 		ui_message_printf(UI_MESSAGE_CREATED, ui_cart_path);
 	else
 		ui_message_printf(UI_MESSAGE_CANT_SAVE, ui_cart_path);

@@ -58,33 +58,14 @@ void save_disk_set(void)
 {
 	if (!ui_pick_file(UI_PICK_SAVE, ui_diskset_path, UI_DIRS_SAVED))
 		return;
-	UiOutputFile out(ui_diskset_path);
+	UtilOutputFile out(ui_diskset_path);
 	bool ok = out.stream() != nullptr;
 	for (int unit = 0; unit < SIO_MAX_DRIVES && ok; unit++)
 		ok = out.write(sio_drive_names[unit], strlen(sio_drive_names[unit])) && out.write("\n", 1);
-	if (ok && out.commit())
+	if (ok && out.commit() == 0)
 		ui_message_printf(UI_MESSAGE_CREATED, ui_diskset_path);
 	else
 		ui_message_printf(UI_MESSAGE_CANT_SAVE, ui_diskset_path);
-}
-
-// One line ended by LF, CR or CR LF; false at the end of the file.
-bool read_line(FILE *f, std::string &line)
-{
-	line.clear();
-	int c;
-	while ((c = getc(f)) != EOF) {
-		if (c == '\n')
-			return true;
-		if (c == '\r') {
-			int next = getc(f);
-			if (next != '\n' && next != EOF)
-				ungetc(next, f);
-			return true;
-		}
-		line.push_back((char)c);
-	}
-	return !line.empty();
 }
 
 void load_disk_set(void)
@@ -98,7 +79,7 @@ void load_disk_set(void)
 	}
 	std::string line;
 	for (int drive = 1; drive <= SIO_MAX_DRIVES; drive++) {
-		if (!read_line(f, line)) {
+		if (!util_read_line(f, line)) {
 			log_print("Disk set %s ends after %d drives", ui_diskset_path, drive - 1);
 			break;
 		}
@@ -122,11 +103,11 @@ void make_blank_atr(void)
 	// 720 sectors of 128 bytes: 0x1680 paragraphs of 16 bytes
 	static const uint8_t header[16] = {0x96, 0x02, 0x80, 0x16, 0x80, 0x00};
 	static const uint8_t sector[128] = {};
-	UiOutputFile out(ui_disk_path);
+	UtilOutputFile out(ui_disk_path);
 	bool ok = out.write(header, sizeof header);
 	for (int i = 0; i < 720 && ok; i++)
 		ok = out.write(sector, sizeof sector);
-	if (ok && out.commit())
+	if (ok && out.commit() == 0)
 		ui_message_printf(UI_MESSAGE_CREATED, ui_disk_path);
 	else
 		ui_message_printf(UI_MESSAGE_CANT_SAVE, ui_disk_path);
@@ -176,14 +157,19 @@ void uncompress(void)
 		fclose(in);
 		return;
 	}
-	// written beside the output and renamed, so the input is never overwritten while read
-	if (ui_same_file(out_path, ui_disk_path)) {
+	// written beside the output and renamed, so the input is never overwritten while read;
+	// a mounted image is not replaced under its drive, which would go on with the old file
+	int drive = ui_mounted_drive(out_path);
+	if (ui_same_file(out_path, ui_disk_path) || drive != 0) {
 		fclose(in);
-		log_print("%s would overwrite the image it is unpacked from", out_path);
+		if (drive != 0)
+			log_print("%s is the image in D%d:", out_path, drive);
+		else
+			log_print("%s would overwrite the image it is unpacked from", out_path);
 		ui_message_printf(UI_MESSAGE_CANT_SAVE, out_path);
 		return;
 	}
-	UiOutputFile out(out_path);
+	UtilOutputFile out(out_path);
 	if (out.stream() == nullptr) {
 		fclose(in);
 		ui_message_printf(UI_MESSAGE_CANT_SAVE, out_path);
@@ -197,7 +183,7 @@ void uncompress(void)
 		r = compfile_dcm_to_atr(in, out.stream());
 	}
 	fclose(in);
-	ui_driver->message(r && out.commit() ? "Conversion successful" : "Cannot convert this file");
+	ui_driver->message(r && out.commit() == 0 ? "Conversion successful" : "Cannot convert this file");
 }
 
 } // namespace

@@ -1,57 +1,9 @@
 #include "textui/ui_files.h"
 
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/log.h"
 #include "io/sio.h"
-
-UiOutputFile::UiOutputFile(const char *path) : target_(path), temp_(target_ + ".XXXXXX")
-{
-	int fd = mkstemp(temp_.data());
-	if (fd < 0) {
-		temp_.clear();
-		return;
-	}
-	struct stat old;
-	mode_t mask = umask(0);
-	umask(mask);
-	fchmod(fd, stat(path, &old) == 0 ? (old.st_mode & 07777) : (0666 & ~mask));
-	file_ = fdopen(fd, "wb");
-	if (file_ == nullptr)
-		close(fd);
-}
-
-UiOutputFile::~UiOutputFile()
-{
-	if (file_ != nullptr)
-		fclose(file_);
-	if (!temp_.empty())
-		unlink(temp_.c_str());
-}
-
-bool UiOutputFile::write(const void *data, size_t n)
-{
-	if (file_ == nullptr || fwrite(data, 1, n, file_) != n)
-		failed_ = true;
-	return !failed_;
-}
-
-bool UiOutputFile::commit()
-{
-	if (file_ == nullptr)
-		return false;
-	bool ok = !failed_ && fflush(file_) == 0 && ferror(file_) == 0 && fsync(fileno(file_)) == 0;
-	ok = fclose(file_) == 0 && ok;
-	file_ = nullptr;
-	if (ok && rename(temp_.c_str(), target_.c_str()) == 0) {
-		temp_.clear();
-		return true;
-	}
-	log_print("Cannot write %s", target_.c_str());
-	return false;
-}
 
 namespace {
 

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
 
+#include "core/machine.h"
+#include "core/state.h"
 #include "core/util.h"
+#include "tests/support/headless_machine.h"
 
 namespace {
 
@@ -120,6 +126,76 @@ TEST(Util, TempFileAndFiles)
 	remove(name);
 	EXPECT_EQ(util_file_exists(name), 0);
 	EXPECT_EQ(util_is_directory("/nonexistent/dir"), 0);
+}
+
+TEST(Util, ReadLineEndsAtLfCrOrCrLf)
+{
+	FILE *f = tmpfile();
+	ASSERT_NE(f, nullptr);
+	fputs("a\nbb\rccc\r\n\n1234567\nlast", f);
+	rewind(f);
+	std::vector<std::string> lines;
+	std::vector<bool> cut;
+	std::string line;
+	bool too_long;
+	while (util_read_line(f, line, 5, &too_long)) {
+		lines.push_back(line);
+		cut.push_back(too_long);
+	}
+	fclose(f);
+	EXPECT_EQ(lines, (std::vector<std::string>{"a", "bb", "ccc", "", "12345", "last"}));
+	EXPECT_EQ(cut, (std::vector<bool>{false, false, false, false, true, false}));
+}
+
+// Every writer that replaces a file (state saves, the monitor's memory dumps, the menus'
+// images and disk sets, the configuration file): a link keeps linking and its target gets
+// the new content; a file that may not be written keeps its own; nothing else is left.
+TEST(Util, ReplacingAFileKeepsLinksAndWriteProtection)
+{
+	fixture::start_machine(MACHINE_TYPE_XLXE, 64);
+	const std::function<bool(const std::string &)> writers[] = {
+		[](const std::string &path) { return state_save_file(path.c_str(), "wb", 1) == 1; },
+		[](const std::string &path) { return util_replace_file(path.c_str(), "new", 3) == 0; },
+		[](const std::string &path) {
+			UtilOutputFile out(path.c_str());
+			return out.stream() != nullptr && fputs("new", out.stream()) >= 0 && out.commit() == 0;
+		},
+	};
+	for (size_t w = 0; w < std::size(writers); w++) {
+		for (int kind = 0; kind < 3; kind++) {
+			// a link; a read-only file for an ordinary user and for one who may write anything
+			bool link = kind == 0, ordinary = kind != 2;
+			SCOPED_TRACE("writer " + std::to_string(w) + (link ? ", a link" : ", a read-only file") +
+			             (ordinary ? "" : " as root"));
+			fixture::TempDir tree;
+			std::string file = tree.write("real/data", "old");
+			std::string name = tree.file("home/data");
+			std::filesystem::create_directories(tree.file("home"));
+			if (link) {
+				std::filesystem::create_symlink("../real/data", name);
+			} else {
+				std::filesystem::rename(file, name);
+				file = name;
+			}
+			chmod(file.c_str(), link ? 0644 : 0444);
+			bool written;
+			if (ordinary) {
+				fixture::AsOrdinaryUser user(tree.path());
+				written = writers[w](name);
+			} else {
+				written = writers[w](name);
+			}
+			chmod(file.c_str(), 0644);
+			std::vector<unsigned char> content = fixture::read_file(file);
+			EXPECT_EQ(written, link);
+			EXPECT_EQ(std::string(content.begin(), content.end()) == "old", !link);
+			EXPECT_EQ(std::filesystem::is_symlink(name), link) << "a link stays a link";
+			int entries = 0;
+			for (const auto &e : std::filesystem::recursive_directory_iterator(tree.path()))
+				entries += !e.is_directory();
+			EXPECT_EQ(entries, link ? 2 : 1) << "no temporary or fresh file is left";
+		}
+	}
 }
 
 TEST(Util, ScanOptionsClosesTheGap)

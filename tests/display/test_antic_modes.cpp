@@ -420,3 +420,44 @@ TEST(AnticModes, ArtifactingModesAndSetsAgainstThePixelModel)
 }
 
 } // namespace
+
+// Lines of the same data in the same colours reuse their colour words from line to
+// line; after a colour change every line, the first as the later ones, shows the new
+// colours: the model's picture with each colour moved.
+TEST(AnticModes, RepeatedLinesFollowAColourChange)
+{
+	for (int mode : {2, 0x0D, 0x0F}) {
+		LineSetup s = {mode, 2, -1, 0x02};
+		fixture::display_start();
+		fill_patterns(0x77u + (uint32_t)mode);
+		std::vector<uint8_t> list = {0x70, 0x70, 0x70};
+		const int repeats = 6;
+		for (int i = 0; i < repeats; i++)
+			list.insert(list.end(), {(uint8_t)(0x40 | mode), SCREEN & 0xFF, SCREEN >> 8});
+		list.insert(list.end(), {0x41, DLIST & 0xFF, DLIST >> 8});
+		fixture::poke(DLIST, list);
+		antic_write_register(0xD402, DLIST & 0xFF);
+		antic_write_register(0xD403, DLIST >> 8);
+		antic_write_register(0xD400, 0x22);
+		antic_write_register(0xD401, s.chactl);
+		antic_write_register(0xD409, FONT >> 8);
+		for (uint8_t shift : {0x00, 0x22, 0x44}) {
+			const uint8_t colours[5][2] = {{0x16, (uint8_t)(PF0 + shift)}, {0x17, (uint8_t)(PF1 + shift)},
+			                               {0x18, (uint8_t)(PF2 + shift)}, {0x19, PF3}, {0x1A, (uint8_t)(BK + shift)}};
+			for (const auto &c : colours)
+				gtia_write_register(c[0], c[1]);
+			antic_run_frame(1);
+			fixture::ColourImage expect = model_image(s);
+			for (uint8_t &c : expect.pixels)
+				c = c == hires(true) ? (uint8_t)(((PF2 + shift) & 0xF0) | ((PF1 + shift) & 0x0E))
+				    : c == PF3   ? c
+				                 : (uint8_t)(c + shift);
+			for (int i = 0; i < repeats; i++) {
+				std::string why, name = name_of(s) + "_line" + std::to_string(i) + "_plus" + std::to_string(shift);
+				EXPECT_TRUE(fixture::same_image(fixture::screen_rows(FIRST_ROW + i * LINES[mode], LINES[mode]), expect,
+				                                name, &why))
+				    << name << ": " << why;
+			}
+		}
+	}
+}

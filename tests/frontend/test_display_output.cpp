@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/machine.h"
@@ -78,6 +79,37 @@ TEST_F(DisplayOutput, SurfaceIsTheColourTableAppliedToTheScreenShiftedEightPixel
 	fe_display_frame();
 	EXPECT_EQ(pixel(5, 32), fe_colour16[0x0F]);
 	EXPECT_EQ(pixel(5, 31), fe_colour16[0x00]);
+}
+
+// empty when fe_screen shows the whole screen buffer, else the first wrong pixel
+std::string wrong_pixel()
+{
+	for (int r = 0; r < SCREEN_HEIGHT; r++)
+		for (int x = 0; x < SCREEN_WIDTH; x++) {
+			int src = r * SCREEN_WIDTH + x - 8;
+			if (pixel(r, x) != (src < 0 ? fe_colour16[0] : fe_colour16[screen_buffer[src]]))
+				return "row " + std::to_string(r) + " x " + std::to_string(x);
+		}
+	return "";
+}
+
+// Frames convert only what changed, yet nothing drawn over the picture stays: not
+// another screen shown in between, nor the frame-rate text once it is off.
+TEST_F(DisplayOutput, NothingDrawnOverThePictureOutlivesIt)
+{
+	for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; i++)
+		screen_buffer[i] = (uint8_t)(i * 13 + i / 400);
+	fe_display_frame();
+	draw_clear(draw_map_rgb(255, 0, 255));  // a screen of the front end
+	draw_flip();
+	fe_display_frame();
+	EXPECT_EQ(wrong_pixel(), "") << "after another screen";
+	fe_state.view_fps = 1;
+	fe_display_frame();
+	EXPECT_NE(wrong_pixel(), "") << "the frame rate shows";
+	fe_state.view_fps = 0;
+	fe_display_frame();
+	EXPECT_EQ(wrong_pixel(), "") << "after the frame rate";
 }
 
 TEST_F(DisplayOutput, ColourTableIsRgb565OfThePalette)

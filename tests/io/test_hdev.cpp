@@ -238,6 +238,7 @@ TEST_F(HDevice, OpenModesInNormalAndReadOnlyMode)
 		bool read_only;
 		int status;
 		const char *after;  // after writing "xy" (null: nothing written)
+		bool locked = false;  // the host file's owner may not write it
 	} cases[] = {
 		{"read, no file", 4, nullptr, false, 170, nullptr},
 		{"read", 4, "ABCD", false, 1, nullptr},
@@ -250,12 +251,19 @@ TEST_F(HDevice, OpenModesInNormalAndReadOnlyMode)
 		{"append-update", 13, "ABCD", false, 1, "ABCDxy"},
 		{"append-update, read-only", 13, "ABCD", true, 163, nullptr},
 		{"mode 5", 5, "ABCD", false, 168, nullptr},
+		// locked as the listings show it, also for a user the host lets write anything
+		{"read, locked", 4, "ABCD", false, 1, nullptr, true},
+		{"write, locked", 8, "ABCD", false, 144, nullptr, true},
+		{"append, locked", 9, "ABCD", false, 144, nullptr, true},
+		{"update, locked", 12, "ABCD", false, 144, nullptr, true},
+		{"append-update, locked", 13, "ABCD", false, 144, nullptr, true},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		fs::remove(dir.file("F"));
 		if (c.before != nullptr)
 			dir.write("F", c.before);
+		chmod(dir.file("F").c_str(), c.locked ? 0444 : 0644);
 		hdev_read_only = c.read_only;
 		EXPECT_EQ(open(1, "H1:F", c.mode), c.status);
 		EXPECT_EQ(hdev_files[1] != nullptr, c.status == 1);
@@ -265,9 +273,14 @@ TEST_F(HDevice, OpenModesInNormalAndReadOnlyMode)
 			EXPECT_EQ(call(hdev_close, 1), 1);
 			EXPECT_EQ(host("F"), c.after);
 		}
+		call(hdev_close, 1);
+		if (c.locked) {
+			EXPECT_EQ(host("F"), c.before);
+		}
 	}
 	hdev_read_only = 0;
 	// GET then PUT on an update stream: the write lands after the byte read
+	chmod(dir.file("F").c_str(), 0644);
 	dir.write("F", "ABCD");
 	ASSERT_EQ(open(1, "H1:F", 12), 1);
 	cpu_reg_x = 0x10;
@@ -405,6 +418,9 @@ TEST_F(HDevice, SpecialCommandsInNormalAndReadOnlyMode)
 		{"rename *.BAK", 0x20, "H1:*.XEX,*.BAK", 1, 163, {"GAME.BAK"}, {"GAME.XEX"}},
 		{"rename ?X*", 0x20, "H1:GAME.XEX,?X*", 1, 163, {"GXME.XEX"}, {"GAME.XEX"}},
 		{"rename nothing", 0x20, "H1:NONE.TXT,X.TXT", 170, 163, {}, {"X.TXT"}},
+		{"rename onto a file", 0x20, "H1:OLD.TXT,GAME.XEX", 170, 163, {"OLD.TXT", "GAME.XEX"}, {}},
+		{"rename onto a locked file", 0x20, "H1:OLD.TXT,LOCKED.TXT", 170, 163, {"OLD.TXT", "LOCKED.TXT"}, {}},
+		{"rename to its own name", 0x20, "H1:GAME.XEX,*.XEX", 1, 163, {"GAME.XEX"}, {}},
 		{"rename locked", 0x20, "H1:LOCKED.TXT,X.TXT", 167, 163, {"LOCKED.TXT"}, {"X.TXT"}},
 		{"rename into a folder", 0x20, "H1:OLD.TXT,SUB>NEW.TXT", 165, 163, {"OLD.TXT"}, {"SUB/NEW.TXT"}},
 		{"rename to ..", 0x20, "H1:OLD.TXT,..", 165, 163, {"OLD.TXT"}, {}},
@@ -476,6 +492,19 @@ TEST_F(HDevice, SpecialCommandsInNormalAndReadOnlyMode)
 	ASSERT_EQ(special(0x2F, "H2:"), 1);
 	const Bytes info = {0x20, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 'H', 'D', 'I', 'S', 'K', '2', ' ', ' ', 0x01, 0x02};
 	EXPECT_EQ(Bytes(&mem_ram[DEST], &mem_ram[DEST + 16]), info);
+}
+
+TEST_F(HDevice, RenamingManyFilesToOneNameLosesNone)
+{
+	dir.write("A.DAT", "first");
+	dir.write("B.DAT", "second");
+	EXPECT_EQ(special(0x20, "H1:?.DAT,X.DAT"), 170);
+	std::vector<std::string> contents;
+	for (const char *name : {"A.DAT", "B.DAT", "X.DAT"})
+		if (fs::exists(dir.file(name)))
+			contents.push_back(host(name));
+	std::sort(contents.begin(), contents.end());
+	EXPECT_EQ(contents, (std::vector<std::string>{"first", "second"}));
 }
 
 TEST_F(HDevice, NotePointAndLength)

@@ -283,7 +283,13 @@ TEST_F(UiUncompress, Refusals)
 		{"the output is the input", 'g', ui_typed(".gz") + fixture::UiKeys{key::RETURN},
 		 "Can't save \"" + gz + "\"", nullptr},
 		{"a stream cut short", 'h', {key::RETURN}, "Cannot convert this file", "half.atr"},
+		{"the output is mounted", 'g', fixture::UiKeys{key::CLEAR} + ui_typed(b) + fixture::UiKeys{key::RETURN},
+		 "Can't save \"" + b + "\"", nullptr},
 	};
+	ASSERT_EQ(sio_mount(2, b.c_str(), 0), 1);
+	uint8_t sector[128];
+	const Bytes written(128, 0xA5);  // what the mounted drive holds and no other image has
+	ASSERT_EQ(sio_write_sector(1, 400, written.data()), SIO_RESULT_COMPLETE);
 	for (const Case &k : cases) {
 		SCOPED_TRACE(k.what);
 		ui_disk_path[0] = '\0';
@@ -296,6 +302,12 @@ TEST_F(UiUncompress, Refusals)
 			EXPECT_TRUE(fixture::read_file(software.file(k.absent)).empty()) << "no half-written image stays";
 		}
 	}
+	// the drive still reads and writes the file under its name
+	ASSERT_EQ(sio_read_sector(1, 400, sector), SIO_RESULT_COMPLETE);
+	EXPECT_EQ(Bytes(sector, sector + 128), written);
+	std::vector<unsigned char> image = fixture::read_file(b);
+	ASSERT_EQ(image.size(), 92176u);
+	EXPECT_EQ(Bytes(image.begin() + 16 + 399 * 128, image.begin() + 16 + 400 * 128), written);
 }
 
 } // namespace
