@@ -231,6 +231,46 @@ TEST(AnticModes, ScreenLineCrossingA4KBoundaryWraps)
 	EXPECT_EQ(next[2 * 20], BK);
 }
 
+// Screen bytes where the memory map says hardware come from the chips, wherever the
+// first such byte lies: at the end of the line, at the last byte before the 4 KB wrap,
+// or after the wrap. An address without a chip answers 0xFF; TRIG0 answers 1.
+TEST(AnticModes, ScreenBytesFromHardwareComeFromTheChips)
+{
+	struct Case {
+		const char *what;
+		uint16_t lms, hardware;
+		int byte;
+		uint8_t ram, chip;
+	};
+	const Case cases[] = {
+	    {"last byte of an unwrapped line", 0x2000, 0x2027, 39, 0x01, 0xFF},
+	    {"last byte before the wrap", 0x2FE0, 0x2FFF, 31, 0x01, 0xFF},
+	    {"first byte after the wrap", 0x2FF0, 0x2000, 16, 0x01, 0xFF},
+	    {"last byte after the wrap", 0x2FF0, 0x2017, 39, 0x01, 0xFF},
+	    {"TRIG0 after a wrap from RAM", 0xDFF0, 0xD010, 32, 0xFF, 0x01},
+	};
+	const uint8_t colour[4] = {BK, PF0, PF1, PF2};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		fixture::display_start();
+		if (c.hardware < 0xD000)
+			mem_attrib[c.hardware] = MEM_ATTR_HARDWARE;
+		mem_ram[c.hardware] = c.ram;
+		fixture::poke(DLIST, {0x70, 0x70, 0x70, 0x4E, (uint8_t)(c.lms & 0xFF), (uint8_t)(c.lms >> 8), 0x41,
+		                      DLIST & 0xFF, DLIST >> 8});
+		antic_write_register(0xD402, DLIST & 0xFF);
+		antic_write_register(0xD403, DLIST >> 8);
+		antic_write_register(0xD400, 0x22);
+		gtia_write_register(0x16, PF0);
+		gtia_write_register(0x17, PF1);
+		gtia_write_register(0x18, PF2);
+		antic_run_frame(1);
+		const uint8_t *cell = screen_buffer + FIRST_ROW * SCREEN_WIDTH + 2 * (16 + 4 * c.byte);
+		for (int k = 0; k < 4; k++)
+			EXPECT_EQ(cell[2 * k], colour[(c.chip >> (6 - 2 * k)) & 3]) << "pixel " << k;
+	}
+}
+
 // Mode 4: an inverse character's pixel value 3 is PF3, also under a player, where it
 // collides as PF3; the next normal character under the player is PF2 again.
 TEST(AnticModes, Mode4InverseCharacterUnderAPlayer)
