@@ -2,6 +2,7 @@
 // and the hand-off between the emulation thread and the audio thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -141,6 +142,38 @@ TEST_F(Sound, PureToneHasTheDividerFrequency)
 		for (uint8_t v : s)
 			hi = v > hi ? v : hi;
 		EXPECT_EQ(hi, 0x80 + 60) << "volume 15 x gain 4";
+	}
+}
+
+// The polynomial counters run on between buffers as within one: the noise of every
+// distortion is the same whether the audio side asks for it at once or in small pieces.
+TEST_F(Sound, NoiseIsTheSameInBuffersOfAnySize)
+{
+	struct { const char *what; int audc, audctl; } cases[] = {
+	    {"5-bit and 17-bit", 0x08, 0}, {"5-bit and 4-bit", 0x48, 0}, {"17-bit", 0x88, 0},
+	    {"9-bit", 0x88, 0x80},         {"4-bit", 0xC8, 0},           {"5-bit gated tone", 0x28, 0},
+	};
+	const int n = 6000;
+	for (auto c : cases) {
+		std::vector<uint8_t> whole(n), pieces(n);
+		for (std::vector<uint8_t> *out : {&whole, &pieces}) {
+			SetUp();
+			write(8, c.audctl);
+			write(0, 3);
+			write(1, c.audc);
+			write(2, 7);
+			write(3, c.audc ^ 0x03);
+			static const int SIZES[] = {1, 2, 7, 100, 333};
+			for (int done = 0, k = 0; done < n; k++) {
+				int len = out == &whole ? n : SIZES[k % 5];
+				len = len < n - done ? len : n - done;
+				sound_fill_buffer(out->data() + done, len);
+				done += len;
+			}
+		}
+		EXPECT_EQ(whole, pieces) << c.what;
+		EXPECT_NE(*std::min_element(whole.begin(), whole.end()), *std::max_element(whole.begin(), whole.end()))
+		    << c.what << ": it sounds";
 	}
 }
 
