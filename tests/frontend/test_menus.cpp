@@ -171,6 +171,8 @@ TEST_F(Menus, RowsThatCloseTheMenuAndRowsThatOpenScreens)
 		{MENU_ROW_SETTINGS, A, {rest(), press(Y)}, false},
 		{MENU_ROW_EXIT, A, {rest([] { EXPECT_GT(fefix::count_colour(180, 100, 120, 10, draw_map_rgb(255, 0, 0)), 0); }),
 		                    press(A)}, false},  // any button but B stays in the program
+		// Y cancels the browser without closing the menu as well
+		{MENU_ROW_LOAD_ROM, A, {rest(), press(Y)}, false},
 		{MENU_ROW_BACK, B, {}, true},
 		{MENU_ROW_ATARI_MENU, A, {}, true},
 	};
