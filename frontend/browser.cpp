@@ -510,8 +510,11 @@ int browser_request_file(int kind)
 	char *folder = browser_folders[folder_index(kind)];
 	char path[BROWSER_PATH_SIZE];
 	keymap_wait_release();
-	if (!browser_run(path, folder))
+	if (!browser_run(path, folder)) {
+		// the press that cancels must not act again on the screen that called
+		keymap_wait_release();
 		return 0;
+	}
 	int result = 1;
 	struct stat st;
 	if (stat(path, &st) != 0) {

@@ -7,6 +7,8 @@
 #include <png.h>
 #include <string>
 
+#include "core/util.h"
+
 namespace {
 
 struct PngFile {
@@ -102,9 +104,9 @@ int draw_write_png_rgb(const char *path, int width, int height, const uint8_t *p
 {
 	if (width <= 0 || height <= 0)
 		return 0;
-	std::string part = std::string(path) + ".part";
+	UtilOutputFile out(path);
 	PngFile p;
-	p.file = fopen(part.c_str(), "wb");
+	p.file = out.stream();
 	if (p.file == nullptr)
 		return 0;
 	bool ok = false;
@@ -114,11 +116,6 @@ int draw_write_png_rgb(const char *path, int width, int height, const uint8_t *p
 	if (p.info != nullptr)
 		ok = encode(&p, width, height, pixels, alpha ? 4 : 3);
 	png_destroy_write_struct(&p.png, p.info != nullptr ? &p.info : nullptr);
-	if (fclose(p.file) != 0)
-		ok = false;
-	if (ok && rename(part.c_str(), path) != 0)
-		ok = false;
-	if (!ok)
-		remove(part.c_str());
-	return ok;
+	// an unfinished picture is dropped with the output file
+	return ok && out.commit() == 0;
 }

@@ -177,25 +177,15 @@ void erase(std::string &s, int at, int n)
 		s.erase((size_t)at, (size_t)n);
 }
 
-// A file's line: ends at LF, CR or CR LF; read whole (within what the buffer could hold).
+// A file's line (within what the buffer could hold), control characters but tabs as blanks.
 bool read_line(FILE *f, std::string &line)
 {
-	const size_t LIMIT = (size_t)EDITOR_MAX_LINES * EDITOR_WRAP_WIDTH;
-	line.clear();
-	int c;
-	while ((c = getc(f)) != EOF) {
-		if (c == '\n')
-			return true;
-		if (c == '\r') {
-			int next = getc(f);
-			if (next != '\n' && next != EOF)
-				ungetc(next, f);
-			return true;
-		}
-		if (line.size() < LIMIT)
-			line.push_back((unsigned char)c < 32 && c != '\t' ? ' ' : (char)c);
-	}
-	return !line.empty();
+	if (!util_read_line(f, line, (size_t)EDITOR_MAX_LINES * EDITOR_WRAP_WIDTH))
+		return false;
+	for (char &c : line)
+		if ((unsigned char)c < 32 && c != '\t')
+			c = ' ';
+	return true;
 }
 
 } // namespace

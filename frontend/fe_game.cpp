@@ -265,12 +265,13 @@ int fe_write_settings(void)
 	char path[FE_PATH_SIZE];
 	if (!fe_game_file_path(path, "set", "set"))
 		return 1;
-	FILE *f = fopen(path, "w");
+	UtilOutputFile out(path);
+	FILE *f = out.stream();
 	if (f == nullptr)
 		return 1;
 	for (const SettingKey &k : SETTING_KEYS)
 		fprintf(f, "%s=%d\n", k.key, fe_state.*k.field);
-	return fclose(f) == 0 ? 0 : 1;
+	return out.commit() == 0 ? 0 : 1;
 }
 
 int fe_read_settings(const char *path)
@@ -348,13 +349,14 @@ int cheat_write_file(void)
 	char path[FE_PATH_SIZE];
 	if (!fe_game_file_path(path, "cht", "cht"))
 		return 1;
-	FILE *f = fopen(path, "w");
+	UtilOutputFile out(path);
+	FILE *f = out.stream();
 	if (f == nullptr)
 		return 1;
 	for (const FeCheat &c : fe_state.cheats)
 		if (c.type != 0)
 			fprintf(f, "%d,%x,%x,%s\n", c.type, c.addr, c.value, c.comment);
-	return fclose(f) == 0 ? 0 : 1;
+	return out.commit() == 0 ? 0 : 1;
 }
 
 void cheat_apply(void)

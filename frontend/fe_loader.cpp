@@ -10,6 +10,7 @@
 #include "core/cart.h"
 #include "core/machine.h"
 #include "core/state.h"
+#include "core/util.h"
 #include "frontend/draw.h"
 #include "frontend/fe_display.h"
 #include "frontend/fe_game.h"
@@ -50,16 +51,7 @@ bool extract_member(const char *archive, const std::string &member, std::string 
 	if (base.empty() || base == "." || base == "..")
 		return false;
 	file = std::string(FE_EXTRACT_FOLDER) + "/" + base;
-	std::string part = file + ".part";
-	FILE *f = fopen(part.c_str(), "wb");
-	if (f == nullptr)
-		return false;
-	bool ok = fwrite(data.data(), 1, data.size(), f) == data.size();
-	ok = fclose(f) == 0 && ok;
-	ok = ok && rename(part.c_str(), file.c_str()) == 0;
-	if (!ok)
-		remove(part.c_str());
-	return ok;
+	return util_replace_file(file.c_str(), data.data(), data.size()) == 0;
 }
 
 // The file to open: the path itself, or the first fitting member taken out of the archive.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "core/util.h"
 #include "frontend/browser.h"
 #include "frontend/draw.h"
 #include "frontend/fe_game.h"
@@ -88,12 +89,13 @@ void joycfg_reset(void)
 
 int joycfg_write_file(const char *path)
 {
-	FILE *f = fopen(path, "w");
+	UtilOutputFile out(path);
+	FILE *f = out.stream();
 	if (f == nullptr)
 		return 1;
 	fprintf(f, "kvo_reverse_analog=%d\n", fe_state.reverse_analog);
 	fprintf(f, "atari_auto_fire_period=%d\n", fe_state.autofire_period);
-	return fclose(f) == 0 ? 0 : 1;
+	return out.commit() == 0 ? 0 : 1;
 }
 
 int joycfg_read_file(const char *path)

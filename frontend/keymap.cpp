@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "core/machine.h"
+#include "core/util.h"
 #include "frontend/fe_clock.h"
 #include "frontend/fe_game.h"
 #include "frontend/fe_loader.h"
@@ -383,13 +384,14 @@ int keymap_read_file(const char *path)
 
 int keymap_write_file(const char *path)
 {
-	FILE *f = fopen(path, "w");
+	UtilOutputFile out(path);
+	FILE *f = out.stream();
 	if (f == nullptr)
 		return 1;
 	const int32_t *layers[3] = {keymap_layer_base, keymap_layer_l, keymap_layer_r};
 	for (int k = 0; k < KEYMAP_KEY_NAME_COUNT; k++)
 		fprintf(f, "%s=%d\n", KEYMAP_KEY_NAMES[k], layers[k / KEYMAP_BUTTON_COUNT][k % KEYMAP_BUTTON_COUNT]);
-	return fclose(f) == 0 ? 0 : 1;
+	return out.commit() == 0 ? 0 : 1;
 }
 
 void keymap_queue_ui_key(void)

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "frontend/browser.h"
@@ -83,12 +84,14 @@ TEST_F(Browser, ListingByKindDirectoriesFirstHiddenNamesLeftOut)
 		int kind;
 		std::vector<std::string> names;
 	} cases[] = {
-		{BROWSER_KIND_PROGRAM, {"..", "Games/", "zoo/", "a1.atr", "A2.rom", "b.bin", "d.zip"}},
-		{BROWSER_KIND_5200, {"..", "Games/", "zoo/", "c.A52", "d.zip"}},
+		{BROWSER_KIND_PROGRAM, {"..", "Games/", "linked/", "zoo/", "a1.atr", "A2.rom", "b.bin", "d.zip"}},
+		{BROWSER_KIND_5200, {"..", "Games/", "linked/", "zoo/", "c.A52", "d.zip"}},
 		// nothing can be loaded from a zip here, so none is offered
-		{BROWSER_KIND_STATE, {"..", "Games/", "zoo/", "e.sta"}},
-		{BROWSER_KIND_CHEATS, {"..", "Games/", "zoo/"}},
+		{BROWSER_KIND_STATE, {"..", "Games/", "linked/", "zoo/", "e.sta"}},
+		{BROWSER_KIND_CHEATS, {"..", "Games/", "linked/", "zoo/"}},
 	};
+	// a link's entry has no type of its own: what it leads to decides
+	ASSERT_EQ(symlink("zoo", dir_.file("roms/linked").c_str()), 0);
 	for (const Case &c : cases) {
 		browser_kind = c.kind;
 		browser_read_directory("./roms/");
@@ -283,6 +286,10 @@ TEST_F(Browser, HeldButtonRepeatsEvery150Milliseconds)
 	};
 	ASSERT_EQ(run("./many/", steps), 1);
 	EXPECT_STREQ(path_, "./many/f126.atr");
+	// opened again, the kept cursor is on one of the rows shown
+	auto cursor_shown = [] { EXPECT_GT(fefix::count_colour(0, 15, 312, 200, draw_map_rgb(0, 255, 255)), 0); };
+	EXPECT_EQ(run("./many/", {rest(cursor_shown), press(Y)}), 0);
+	EXPECT_EQ(cursor_name(), "f126.atr");
 }
 
 // The entry under the cursor shows the thumbnail of its game's first slot picture and

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "display/screen.h"
@@ -137,6 +138,21 @@ TEST_F(Draw, SavedPicturesAreWholePngsOfTheSurface)
 	std::string nowhere = dir.file("none/white.png");
 	EXPECT_EQ(draw_save_png(s, nowhere.c_str()), 0);
 	EXPECT_EQ(fixture::run_command("ls -A " + dir.path()), "white.png\n");
+
+	// a write-protected picture stays; a link stays a link to the new picture
+	std::string kept = dir.write("kept.png", "old"), link = dir.file("link.png");
+	chmod(kept.c_str(), 0444);
+	EXPECT_EQ(draw_save_png(s, kept.c_str()), 0);
+	EXPECT_EQ(file_bytes(kept), "old");
+	ASSERT_EQ(symlink("white.png", link.c_str()), 0);
+	pixel(s, 0, 0) = 0;
+	ASSERT_EQ(draw_save_png(s, link.c_str()), 1);
+	struct stat st;
+	ASSERT_EQ(lstat(link.c_str(), &st), 0);
+	EXPECT_TRUE(S_ISLNK(st.st_mode));
+	ASSERT_EQ(draw_read_png_rgb(path.c_str(), 128, 80, &p), 1);
+	EXPECT_EQ(p.rgb[0], 0);
+	EXPECT_EQ(fixture::run_command("ls -A " + dir.path()), "kept.png\nlink.png\nwhite.png\n");
 	SDL_FreeSurface(s);
 }
 

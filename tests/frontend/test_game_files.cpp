@@ -205,6 +205,37 @@ TEST(CheatFile, LinesWithMalformedFieldsAndMemory)
 	EXPECT_EQ(fe_state.cheats[0].type, 0);
 }
 
+// Each per-game file is replaced whole or not at all: a write-protected one stays as it
+// was, and a written one leaves nothing else in its folder.
+TEST_F(GameFiles, PerGameFilesAreReplacedWholeOrKept)
+{
+	fixture::TempDir dir;
+	use_base(dir);
+	fe_set_current_game("game");
+	struct Case {
+		const char *file;
+		int (*write)(void);
+	} cases[] = {
+		{"set/game.set", fe_write_settings},
+		{"cht/game.cht", cheat_write_file},
+		{"kbd/game.kbd", fe_write_keymap_file},
+		{"joy/game.joy", fe_write_joystick_file},
+	};
+	for (const Case &c : cases) {
+		std::string folder = dir.file(std::string(c.file).substr(0, 3));
+		mkdir(folder.c_str(), 0755);
+		std::string path = dir.write(c.file, "old");
+		chmod(path.c_str(), 0444);
+		EXPECT_EQ(c.write(), 1) << c.file;
+		std::vector<unsigned char> kept = fixture::read_file(path);
+		EXPECT_EQ(std::string(kept.begin(), kept.end()), "old") << c.file;
+		chmod(path.c_str(), 0644);
+		EXPECT_EQ(c.write(), 0) << c.file;
+		EXPECT_NE(fixture::read_file(path).size(), 3u) << c.file;
+		EXPECT_EQ(fixture::run_command("ls -A " + folder), std::string(c.file).substr(4) + "\n") << c.file;
+	}
+}
+
 TEST_F(GameFiles, BrowserFindsCommentsAndThumbnailsByGame)
 {
 	fixture::TempDir dir;

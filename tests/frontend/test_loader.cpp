@@ -210,6 +210,12 @@ TEST_F(Loader, ZipMembersThatFitNothingOrClimbOutOfTheirFolder)
 	EXPECT_EQ(stat(m.home().file("roms/evil.atr").c_str(), &st), 0) << "taken out under its own name";
 	EXPECT_NE(stat(m.home().file("evil.atr").c_str(), &st), 0) << "nothing outside the folder";
 	EXPECT_STREQ(fe_state.game_name, "hostile");
+	// a write-protected file of the member's name is not replaced
+	std::string taken = m.home().write("roms/evil.atr", "old");
+	chmod(taken.c_str(), 0444);
+	EXPECT_EQ(fe_load_program(hostile.c_str(), 1), 1);
+	EXPECT_EQ(fixture::read_file(taken), (Bytes{'o', 'l', 'd'}));
+	EXPECT_EQ(fixture::run_command("ls -A " + m.home().file("roms")), "evil.atr\n");
 }
 
 TEST(Loader5200, AmbiguousRawImageGetsTheTypeOfItsSize)

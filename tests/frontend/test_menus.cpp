@@ -171,6 +171,8 @@ TEST_F(Menus, RowsThatCloseTheMenuAndRowsThatOpenScreens)
 		{MENU_ROW_SETTINGS, A, {rest(), press(Y)}, false},
 		{MENU_ROW_EXIT, A, {rest([] { EXPECT_GT(fefix::count_colour(180, 100, 120, 10, draw_map_rgb(255, 0, 0)), 0); }),
 		                    press(A)}, false},  // any button but B stays in the program
+		// Y cancels the browser without closing the menu as well
+		{MENU_ROW_LOAD_ROM, A, {rest(), press(Y)}, false},
 		{MENU_ROW_BACK, B, {}, true},
 		{MENU_ROW_ATARI_MENU, A, {}, true},
 	};
@@ -258,6 +260,20 @@ TEST_F(Menus, KeyboardMenuEditsAWorkingCopyOfTheLayers)
 	std::string text(kbd.begin(), kbd.end());
 	EXPECT_NE(text.find("B=122\n"), std::string::npos) << text;
 	EXPECT_NE(text.find("R_B=133\n"), std::string::npos) << text;
+}
+
+// A comment whose path would not fit is not opened: the editor would save it elsewhere.
+TEST_F(Menus, CommentOfANameTooLongIsRefused)
+{
+	std::string deep = base_.path() + "/" + std::string(200, 'd');
+	snprintf(fe_state.base_dir, sizeof fe_state.base_dir, "%s", deep.c_str());
+	fe_set_current_game(std::string(60, 'g').c_str());
+	menu_main_row = MENU_ROW_COMMENTS;
+	run({rest(), press(A, [] {
+		     EXPECT_GT(fefix::count_paused_colour(180, 100, 100, 10, draw_map_rgb(255, 0, 0)), 0) << "Can't load file !";
+	     }),
+	     rest(), press(Y)},
+	    [] { menu_run_main(); });
 }
 
 TEST_F(Menus, SettingsMenuRowsAndItsWaysOut)
