@@ -47,9 +47,13 @@ done
 xdotool key --window "$window" Return
 await_pixel 242 100 255,162,0 300 || { echo "START did not open the virtual keyboard"; exit 1; }
 
-xdotool key --window "$window" Control_L
+# A is held down until the picture is written, as a finger would: with the keyboard
+# shown it reads the buttons too, and a press and release sent back to back can both be
+# taken from the queue before the button mapping looks
+xdotool keydown --window "$window" Control_L
 png=$work/scr/screenshot_0.png
 for _ in $(seq 300); do [ -s "$png" ] && break; sleep 0.1; done
+xdotool keyup --window "$window" Control_L
 [ -s "$png" ] || { echo "no screenshot was written"; exit 1; }
 check=$(pngcheck "$png") || { echo "not a valid PNG: $check"; exit 1; }
 [[ $check == *"400x240"* ]] || { echo "screenshot is not 400x240: $check"; exit 1; }
