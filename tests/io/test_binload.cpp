@@ -289,6 +289,23 @@ TEST(Binload, BasicListingWithABinaryTail)
 	expect_editor_restored();
 }
 
+TEST(Binload, BasicProgramsStartWithBasicSwitchedOff)
+{
+	for (int type : {MACHINE_TYPE_OSB, MACHINE_TYPE_XLXE}) {
+		SCOPED_TRACE(type);
+		fixture::HeadlessMachine m({type, 64, TV_MODE_NTSC, true, false, {}});
+		std::string path = m.home().write("on.lst", "10 POKE 1536,17\n");
+		ASSERT_TRUE(binload_load_file(path.c_str()));
+		EXPECT_TRUE(m.run_until([&] { return m.peek(0x600) == 17; }, 900));
+		// the next cold start without a program leaves BASIC off again
+		m.run_frames(5);
+		machine_cold_start();
+		m.run_frames(120);
+		EXPECT_FALSE(m.screen_contains("READY") || m.screen_contains("Ready"));
+		EXPECT_EQ(mem_attrib[0xA000], MEM_ATTR_RAM);
+	}
+}
+
 TEST(Binload, LprintReachesThePrintCommand)
 {
 	fixture::TempDir out;
