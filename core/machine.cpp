@@ -283,6 +283,7 @@ void machine_cold_start(void)
 	antic_reset();
 	cpu_reset();
 	cart_start();
+	binload_cancel_boot();
 	mem_ram[0x244] = 1; // COLDST
 	hold_console_keys_for_cold_start();
 }
@@ -491,11 +492,13 @@ int machine_open_file(const char *path, int reboot, int drive, int read_only)
 	case FILE_TYPE_STATE_GZ:
 		if (!state_load_file(path, "rb"))
 			return FILE_TYPE_UNKNOWN;
+		binload_cancel_boot();
 		gtia_consol_table[1] = gtia_consol_table[2] = 0x0F;
 		return type;
 	default:
 		return FILE_TYPE_UNKNOWN;
 	}
+	binload_cancel_boot();  // what was opened replaces a program still waiting, reboot or not
 	if (reboot)
 		machine_cold_start();
 	return type;

@@ -150,10 +150,20 @@ int binload_make_boot_sector(uint8_t *buffer)
 	return 'C';
 }
 
+void binload_cancel_boot(void)
+{
+	if (!binload_loading)
+		return;
+	binload_loading = 0;
+	if (binload_file != nullptr)
+		close_file(&binload_file);
+}
+
 int binload_load_file(const char *path)
 {
 	if (binload_file != nullptr)
 		close_file(&binload_file);
+	binload_loading = 0;
 	binload_basic_type = BINLOAD_BASIC_NONE;
 	edev_disarm();
 	if (machine_type == MACHINE_TYPE_5200) {
@@ -170,9 +180,9 @@ int binload_load_file(const char *path)
 	uint8_t head[2];
 	bool two = fread(head, 1, 2, f) == 2;
 	if (two && head[0] == 0xFF && head[1] == 0xFF) {
+		machine_cold_start();
 		binload_file = f;
 		binload_loading = 1;
-		machine_cold_start();
 		return 1;
 	}
 	if (two && ((head[0] == 0 && head[1] == 0) || (head[0] >= '0' && head[0] <= '9'))) {

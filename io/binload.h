@@ -39,6 +39,9 @@ extern int binload_loading;
 
 // 1 when the program was accepted (the machine has been cold-started)
 int binload_load_file(const char *path);
+// An executable still waiting for the boot that loads it is dropped, so that the disks
+// are read as themselves again: by every cold start but the one that boots it.
+void binload_cancel_boot(void);
 
 // The fake boot record for every sector read while binload_loading is set: 'C'.
 int binload_make_boot_sector(uint8_t *buffer);

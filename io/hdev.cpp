@@ -153,10 +153,10 @@ FILE *open_for_writing(int mode, bool raw)
 		return nullptr;
 	const char *letter = mode == 8 ? "w" : mode == 12 ? "r" : "a";
 	std::string m = std::string(letter) + (raw ? "b" : "") + (mode >= 12 ? "+" : "");
-	FILE *f = fopen(hdev_host_path, m.c_str());
+	FILE *f = hdev_open_host_file(m.c_str());
 	if (f == nullptr && mode == 12) {
 		m[0] = 'w';  // update a file that is not there: create it
-		f = fopen(hdev_host_path, m.c_str());
+		f = hdev_open_host_file(m.c_str());
 	}
 	return f;
 }
@@ -168,6 +168,14 @@ void hdev_set_status(int status)
 	devices_set_status(status);
 	if (status >= 128)
 		hdev_unit = -1;
+}
+
+FILE *hdev_open_host_file(const char *mode)
+{
+	struct stat st;
+	if (stat(hdev_host_path, &st) == 0 && !S_ISREG(st.st_mode))
+		return nullptr;
+	return fopen(hdev_host_path, mode);
 }
 
 int hdev_iocb_from_x(void)
@@ -463,9 +471,7 @@ void hdev_open(void)
 	FILE *f = nullptr;
 	switch (mode) {
 	case 4:
-		// a directory opens as a stream on Linux but reads nothing
-		if (!util_is_directory(hdev_host_path))
-			f = fopen(hdev_host_path, "rb");
+		f = hdev_open_host_file("rb");
 		if (f == nullptr) {
 			hdev_set_status(HDEV_NOT_FOUND);
 			return;

@@ -104,6 +104,9 @@ int hdev_is_name_char(uint8_t c);
 int hdev_is_separator(uint8_t c);
 // hdev_iocb from X: 0 with status 134 when X is no IOCB.
 int hdev_iocb_from_x(void);
+// fopen of hdev_host_path, null for anything there but a plain file: a pipe or a device
+// could wait forever for its other end.
+FILE *hdev_open_host_file(const char *mode);
 
 // The wildcard search: open the directory part of host_path with its last component as
 // the pattern; each call gives the next match (outputs may be null), 0 at the end.

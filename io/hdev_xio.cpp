@@ -384,8 +384,7 @@ bool open_mapped(int unit, const std::string &name, FILE **f)
 	}
 	if (!hdev_join_host_path(unit))
 		return false;
-	if (!util_is_directory(hdev_host_path))
-		*f = fopen(hdev_host_path, "rb");
+	*f = hdev_open_host_file("rb");
 	return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/cart.h"
 #include "core/cpu.h"
 #include "core/escape.h"
 #include "core/log.h"
@@ -143,6 +144,51 @@ TEST(Binload, FirstSegmentRunsWhateverDriveOneHolds)
 		if (mounted) {
 			EXPECT_EQ(std::string(sio_drive_names[0]), disk);
 		}
+	}
+}
+
+// A standard 8 KB cartridge that does not let the OS boot the disk and counts in 0x602.
+std::string no_boot_cartridge(const fixture::TempDir &dir)
+{
+	Bytes image(0x2000, 0);
+	const Bytes code = {0xEE, 0x02, 0x06, 0x4C, 0x00, 0xA0};
+	std::copy(code.begin(), code.end(), image.begin());
+	image[0x10] = 0x60;  // the init routine: RTS
+	const Bytes trailer = {0x00, 0xA0, 0x00, 0x04, 0x10, 0xA0};  // start, present, run only, init
+	std::copy(trailer.begin(), trailer.end(), image.begin() + 0x1FFA);
+	uint32_t sum = cart_checksum(image.data(), (int)image.size());
+	Bytes file = {'C', 'A', 'R', 'T', 0, 0, 0, 1,
+	              (uint8_t)(sum >> 24), (uint8_t)(sum >> 16), (uint8_t)(sum >> 8), (uint8_t)sum, 0, 0, 0, 0};
+	file.insert(file.end(), image.begin(), image.end());
+	return fixture::write_bytes(dir.file("noboot.car"), file);
+}
+
+TEST(Binload, ExecutableNeverBootedGivesWayToTheNextStart)
+{
+	for (bool open_disk : {false, true}) {
+		SCOPED_TRACE(open_disk ? "a disk opened" : "a cold start");
+		fixture::HeadlessMachine m(fixture::xl_with_free_roms(false));
+		// the disk's boot sector marks 0x601 and waits
+		Bytes boot = {0x00, 0x01, 0x00, 0x07, 0x40, 0x07, 0xA9, 0x55, 0x8D, 0x01, 0x06, 0x4C, 0x0B, 0x07};
+		boot.resize(128, 0);
+		std::string disk = fixture::write_bytes(m.home().file("d.atr"),
+		                                        fixture::make_disk({true, 128, 720, 0, false}, {{1, boot}}));
+		if (!open_disk) {
+			ASSERT_TRUE(sio_mount(1, disk.c_str(), 0));
+		}
+		ASSERT_EQ(cart_insert(no_boot_cartridge(m.home()).c_str()), 0);
+		std::string path = m.home().write("one.xex", Exe().seg(0x2000, COUNTER).text());
+		ASSERT_TRUE(binload_load_file(path.c_str()));
+		ASSERT_TRUE(m.run_until([&] { return m.peek(0x602) > 10; }, 300)) << "the cartridge runs";
+		cart_remove();
+		if (open_disk) {
+			ASSERT_EQ(machine_open_file(disk.c_str(), 0, 1, 0), FILE_TYPE_ATR);
+			EXPECT_EQ(binload_loading, 0);
+		}
+		machine_cold_start();
+		EXPECT_TRUE(m.run_until([&] { return m.peek(0x601) == 0x55; }, 600)) << "the disk boots";
+		EXPECT_EQ(m.peek(0x600), 0) << "the executable stays unloaded";
+		EXPECT_EQ(binload_file, nullptr);
 	}
 }
 
@@ -287,6 +333,23 @@ TEST(Binload, BasicListingWithABinaryTail)
 	EXPECT_TRUE(m.run_until([&] { return binload_basic_type == BINLOAD_BASIC_NONE; }, 300));
 	EXPECT_EQ(binload_file, nullptr);
 	expect_editor_restored();
+}
+
+TEST(Binload, BasicProgramsStartWithBasicSwitchedOff)
+{
+	for (int type : {MACHINE_TYPE_OSB, MACHINE_TYPE_XLXE}) {
+		SCOPED_TRACE(type);
+		fixture::HeadlessMachine m({type, 64, TV_MODE_NTSC, true, false, {}});
+		std::string path = m.home().write("on.lst", "10 POKE 1536,17\n");
+		ASSERT_TRUE(binload_load_file(path.c_str()));
+		EXPECT_TRUE(m.run_until([&] { return m.peek(0x600) == 17; }, 900));
+		// the next cold start without a program leaves BASIC off again
+		m.run_frames(5);
+		machine_cold_start();
+		m.run_frames(120);
+		EXPECT_FALSE(m.screen_contains("READY") || m.screen_contains("Ready"));
+		EXPECT_EQ(mem_attrib[0xA000], MEM_ATTR_RAM);
+	}
 }
 
 TEST(Binload, LprintReachesThePrintCommand)

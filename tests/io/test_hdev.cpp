@@ -6,8 +6,12 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include "core/cpu.h"
@@ -300,17 +304,62 @@ TEST_F(HDevice, OpenModesInNormalAndReadOnlyMode)
 
 TEST_F(HDevice, HostWriteFailuresAreErrors)
 {
-	if (!fs::exists("/dev/full"))
-		GTEST_SKIP() << "no /dev/full";
-	util_strlcpy(hdev_dirs[0], "/dev", HDEV_PATH_SIZE);
-	ASSERT_EQ(open(1, "H1:full", 8), 1);
-	EXPECT_EQ(put(1, 'x'), 1);  // still in the stream's buffer
-	EXPECT_EQ(call(hdev_close, 1), HDEV_ERROR);
-	ASSERT_EQ(open(1, "H1:full", 8), 1);
-	int failed = 0;
-	for (int i = 0; i < 20000; i++)
-		failed += put(1, 'x') == HDEV_ERROR;
-	EXPECT_GT(failed, 0);
+	// A file-size limit makes the disk look full, even to root; done in a child process.
+	auto write_to_a_full_disk = [&] {
+		signal(SIGXFSZ, SIG_IGN);
+		struct rlimit limit = {0, 0};
+		setrlimit(RLIMIT_FSIZE, &limit);
+		bool ok = open(1, "H1:FULL", 8) == 1 && put(1, 'x') == 1;  // still in the stream's buffer
+		ok = ok && call(hdev_close, 1) == HDEV_ERROR && open(1, "H1:FULL", 8) == 1;
+		int failed = 0;
+		for (int i = 0; i < 20000; i++)
+			failed += put(1, 'x') == HDEV_ERROR;
+		std::_Exit(ok && failed > 0 ? 0 : 1);
+	};
+	EXPECT_EXIT(write_to_a_full_disk(), testing::ExitedWithCode(0), "");
+}
+
+// The other end of a pipe never comes and a device is no file: neither is opened. The
+// test holds the pipe open with two bytes in it, so that an open or a read that should
+// have been refused returns instead of waiting.
+TEST_F(HDevice, PipesAndDevicesAreNotOpened)
+{
+	ASSERT_EQ(mkfifo(dir.file("PIPE").c_str(), 0644), 0);
+	int held = ::open(dir.file("PIPE").c_str(), O_RDWR | O_NONBLOCK);
+	ASSERT_GE(held, 0);
+	ASSERT_EQ(write(held, "no", 2), 2);
+	dir.write("GAME.XEX", std::string("\xFF\xFF\x00\x06\x00\x06\x60", 7));
+	struct Case {
+		const char *what;
+		const char *dir;  // null: the test's own
+		const char *spec;
+		int mode;  // 0: LOAD
+		int status;
+	} cases[] = {
+		{"read a pipe", nullptr, "H1:PIPE", 4, HDEV_NOT_FOUND},
+		{"write a pipe", nullptr, "H1:PIPE", 8, HDEV_ERROR},
+		{"append to a pipe", nullptr, "H1:PIPE", 9, HDEV_ERROR},
+		{"update a pipe", nullptr, "H1:PIPE", 12, HDEV_ERROR},
+		{"append-update a pipe", nullptr, "H1:PIPE", 13, HDEV_ERROR},
+		{"load a pipe", nullptr, "H1:PIPE", 0, HDEV_NOT_FOUND},
+		{"read a device", "/dev", "H1:null", 4, HDEV_NOT_FOUND},
+		{"write a device", "/dev", "H1:null", 8, HDEV_ERROR},
+		{"a file still opens", nullptr, "H1:GAME.XEX", 4, HDEV_OK},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		util_strlcpy(hdev_dirs[0], c.dir != nullptr ? c.dir : dir.path().c_str(), HDEV_PATH_SIZE);
+		int status = c.mode != 0 ? open(1, c.spec, c.mode) : special(0x28, c.spec, 0, 0x80);
+		EXPECT_EQ(status, c.status);
+		EXPECT_EQ(hdev_files[1] != nullptr, c.status == HDEV_OK);
+		EXPECT_EQ(hdev_load_file, nullptr);
+		call(hdev_close, 1);
+	}
+	close(held);
+	// a listing still shows the pipe
+	util_strlcpy(hdev_dirs[0], dir.path().c_str(), HDEV_PATH_SIZE);
+	ASSERT_EQ(open(1, "H1:*.*", 6), HDEV_OK);
+	EXPECT_NE(read_all(1).find("PIPE"), std::string::npos);
 }
 
 void set_time(const std::string &path, int year, int month, int day, int hour, int minute)
