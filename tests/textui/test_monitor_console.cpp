@@ -3,12 +3,17 @@
 // values, files, labels and label files, and bad console input.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "core/cpu.h"
@@ -461,8 +466,9 @@ TEST(MonitorConsole, ReadAndWriteMemoryFiles)
 	// past the end of memory, or arguments missing: nothing happens
 	EXPECT_EQ(commands("READ " + data + " FFFF 2\nREAD " + data + " 5000\nREAD\n"), "> > ");
 	EXPECT_EQ(mem_ram[0x0000], 0x00);
-	EXPECT_EQ(commands("READ missing.bin 5000 4\nREAD empty.bin 5000 4\n"),
-	          "missing.bin: No such file or directory\n> empty.bin: nothing to read\n");
+	EXPECT_EQ(commands("READ missing.bin 5000 4\nREAD empty.bin 5000 4\nREAD " + dir.path() + " 5000 4\n"),
+	          "missing.bin: No such file or directory\n> empty.bin: nothing to read\n> " + dir.path() +
+	              ": Is a directory\n");
 
 	EXPECT_EQ(commands("WRITE 2000 2003 out.bin\nWRITE 2040 2047\nWRITE 2001 2000 never.bin\n"), "> > ");
 	EXPECT_EQ(fixture::read_file(dir.file("out.bin")), (std::vector<unsigned char>{0xA9, 0x05, 0x8D, 0x00}));
@@ -478,6 +484,41 @@ TEST(MonitorConsole, ReadAndWriteMemoryFiles)
 	EXPECT_EXIT(write_with_file_size_limit(1000, dir.file("out.bin")), testing::ExitedWithCode(0), "");
 	EXPECT_EQ(fixture::read_file(dir.file("out.bin")).size(), 4u);
 	EXPECT_EQ(directory_entries(dir.path()), before);
+}
+
+// A dump written to a pipe that is being read, or to a file with a second name, goes
+// where it is sent: the pipe stays a pipe and gets the bytes, both names show them.
+TEST(MonitorConsole, WriteReachesPipesAndEveryNameOfAFile)
+{
+	load_fixture();
+	fixture::TempDir dir;
+	std::vector<unsigned char> all(mem_ram, mem_ram + 0x10000);
+	{
+		fixture::PipeReader reader(dir.file("pipe"));
+		EXPECT_EQ(commands("WRITE 0 FFFF " + dir.file("pipe") + "\n"), "");
+		EXPECT_EQ(reader.bytes(), all);
+		EXPECT_TRUE(std::filesystem::is_fifo(dir.file("pipe")));
+	}
+	std::string first = dir.write("first.bin", "old");
+	std::filesystem::create_hard_link(first, dir.file("second.bin"));
+	EXPECT_EQ(commands("WRITE 2000 2003 " + dir.file("second.bin") + "\n"), "");
+	const std::vector<unsigned char> code = {0xA9, 0x05, 0x8D, 0x00};
+	EXPECT_EQ(fixture::read_file(first), code);
+	EXPECT_EQ(fixture::read_file(dir.file("second.bin")), code);
+	EXPECT_EQ(std::filesystem::hard_link_count(first), 2u);
+
+	// nobody reads the pipe: the monitor says so at once and waits for no reader
+	std::string lonely = dir.file("lonely");
+	ASSERT_EQ(mkfifo(lonely.c_str(), 0644), 0);
+	auto session = std::async(std::launch::async, [&] { return commands("WRITE 0 1 " + lonely + "\n"); });
+	if (session.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+		int release = open(lonely.c_str(), O_RDONLY | O_NONBLOCK);  // lets the test end
+		session.wait();
+		close(release);
+		FAIL() << "WRITE waited for a reader";
+	}
+	EXPECT_EQ(session.get(), lonely + ": No such device or address\n");
+	EXPECT_TRUE(std::filesystem::is_fifo(lonely));
 }
 
 TEST(MonitorConsole, ShellEscapeRunsTheTypedLineOnce)
@@ -529,6 +570,8 @@ TEST(MonitorLabels, LabelFilesLoadListAndRoundTrip)
 	// a file that cannot be opened keeps the labels
 	EXPECT_EQ(commands("LABELS LOAD " + dir.file("none.txt") + "\n"), dir.file("none.txt") + ": No such file or directory\n");
 	EXPECT_EQ(monitor_user_labels.size(), 7u);
+	// and so does one that opens but cannot be read
+	EXPECT_EQ(commands("LABELS ADD " + dir.path() + "\nLABELS LIST\n"), dir.path() + ": Is a directory\n> " + listing);
 	EXPECT_EQ(commands("LABELS OFF\nLABELS\n"),
 	          "> Built-in labels are disabled.\nThere are no user-defined labels.\n" + LABELS_USAGE);
 }
