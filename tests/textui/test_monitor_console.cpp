@@ -51,6 +51,7 @@ void load_fixture(void)
 
 	antic_dmactl = 0x22, antic_chactl = 0x02, antic_dlist = 0x3000, antic_hscrol = 0x01, antic_vscrol = 0x02;
 	antic_pmbase = 0x30, antic_chbase = 0xE0, antic_nmien = 0x40, antic_ypos = 0, antic_xpos = 0;
+	antic_penh = 0x5A, antic_penv = 0x3C, antic_nmist = 0x1F;
 	gtia_hposp0 = 0x40, gtia_hposp1 = 0x41, gtia_hposp2 = 0x42, gtia_hposp3 = 0x43;
 	gtia_hposm0 = 0x50, gtia_hposm1 = 0x51, gtia_hposm2 = 0x52, gtia_hposm3 = 0x53;
 	gtia_sizep0 = 0x00, gtia_sizep1 = 0x01, gtia_sizep2 = 0x02, gtia_sizep3 = 0x03, gtia_sizem = 0x0F;
@@ -319,6 +320,36 @@ TEST(MonitorConsole, EveryCommandPrintsItsTranscript)
 		         }
 		         return s;
 	         }()},
+	    // C writes registers through the chips and patches ROM; F writes the RAM beneath;
+	    // M and S read what the registers answer (ANTIC: VCOUNT, PENH, PENV, NMIST, else FF)
+	    {"HARDWARE D000 D4FF\nC D01A 34\nF D01B D01B 56\n", "Changed memory from D000 to D4FF into HARDWARE\n> > ",
+	     [] { EXPECT_TRUE(gtia_colbk == 0x34 && mem_ram[0xD01A] == 0x00 && gtia_prior == 0x11 && mem_ram[0xD01B] == 0x56); }},
+	    {"M D400\n", [] {
+		     std::string s;
+		     for (int a = 0xD400; a < 0xD500; a += 16) {
+			     char l[80];
+			     snprintf(l, sizeof l, "%04X: FF FF FF FF FF FF FF FF FF FF FF 00 5A 3C FF 1F  ............Z<..\n", a);
+			     s += l;
+		     }
+		     return s;
+	     }()},
+	    {"S D400 D41F 5A 3C\nS D400 D41F 00 00\n", "Found at D40C\nFound at D41C\n> "},
+	    {"RAM D000 D4FF\nM D400\n", "Changed memory from D000 to D4FF into RAM\n> " + zero_lines(0xD400, 16)},
+	    {"ROM 5000 5001\nC 5000 ABCD\nRAM 5000 5001\n",
+	     "Changed memory from 5000 to 5001 into ROM\n> > Changed memory from 5000 to 5001 into RAM\n",
+	     [] { EXPECT_TRUE(mem_ram[0x5000] == 0xCD && mem_ram[0x5001] == 0xAB); }},
+	    // DLIST: a page of 24 lines at a time, runs cut at 240, fetches that wrap within 1 KB
+	    {"C 4000 01 00 40\nDLIST 4000\n\nq\nSUM 2000 2001\nDLIST 4000\nQ\n", [] {
+		     std::string page;
+		     for (int i = 0; i < 24; i++)
+			     page += "4000: JMP 4000\n";
+		     const std::string pause = "Press Return to continue ('q' to quit): ";
+		     return "> " + page + pause + page + pause + "> SUM: AE\n> " + page + pause;
+	     }()},
+	    {"F 4200 42F9 02\nC 42FA 41 00 42\nDLIST 4200\n", "> > 4200: 240x MODE 2\n42F0: 10x MODE 2\n42FA: JVB 4200\n"},
+	    {"F 4300 43F4 70\nC 43F5 41 00 43\nDLIST 4300\n", "> > 4300: 240x 8 BLANK\n43F0: 5x 8 BLANK\n43F5: JVB 4300\n"},
+	    {"C 37FE 02 02\nC 3400 41 00 30\nC 3800 41 11 11\nDLIST 37FE\n", "> > > 37FE: 2x MODE 2\n3400: JVB 3000\n"},
+	    {"C 3BFF 42\nC 3800 00 20 41 00 30\nDLIST 3BFF\n", "> > 3BFF: LMS 2000 MODE 2\n3802: JVB 3000\n"},
 	    {"XYZ\nm2040\nCONTINUE\n", "Invalid command!\n> Invalid command!\n> Invalid command!\n"},
 	    {"   \n", ""},
 	};
