@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <pthread.h>
+#include <signal.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,7 +140,7 @@ std::string follow_links(const char *path)
 
 } // namespace
 
-UtilOutputFile::UtilOutputFile(const char *path) : target_(follow_links(path)), temp_(target_ + ".XXXXXX")
+UtilOutputFile::UtilOutputFile(const char *path) : target_(follow_links(path))
 {
 	// The rename would replace a file that may not be written: one this process may not
 	// write, or one its owner has write-protected (a process that may write anything, as
@@ -148,10 +151,13 @@ UtilOutputFile::UtilOutputFile(const char *path) : target_(follow_links(path)), 
 		error_ = EACCES;
 	else if (exists && faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
 		error_ = errno;
-	if (error_ != 0) {
-		temp_.clear();
+	if (error_ != 0)
+		return;
+	if (exists && (!S_ISREG(old.st_mode) || old.st_nlink > 1)) {
+		open_in_place(S_ISREG(old.st_mode));
 		return;
 	}
+	temp_ = target_ + ".XXXXXX";
 	int fd = mkstemp(temp_.data());
 	if (fd < 0) {
 		error_ = errno;
@@ -168,10 +174,58 @@ UtilOutputFile::UtilOutputFile(const char *path) : target_(follow_links(path)), 
 	}
 }
 
+void UtilOutputFile::open_in_place(bool regular)
+{
+	sync_ = regular;
+	// a reader that closes its end would otherwise end the process with SIGPIPE
+	sigset_t pipe_signal, pending;
+	sigemptyset(&pipe_signal);
+	sigaddset(&pipe_signal, SIGPIPE);
+	sigpending(&pending);
+	sigpipe_was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+	holds_sigpipe_ = pthread_sigmask(SIG_BLOCK, &pipe_signal, &old_signal_mask_) == 0;
+	// without O_NONBLOCK a pipe nobody reads would hold the open (and the emulator) forever
+	int fd = open(target_.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_NONBLOCK);
+	if (fd < 0 || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+		error_ = errno;
+		if (fd >= 0)
+			close(fd);
+		close_stream();
+		return;
+	}
+	file_ = fdopen(fd, "wb");
+	if (file_ == nullptr) {
+		error_ = errno;
+		close(fd);
+		close_stream();
+	}
+}
+
+// Close the stream (when open) and give back the signal mask; the close's result in
+// error_ unless an earlier failure is there.
+void UtilOutputFile::close_stream()
+{
+	if (file_ != nullptr && fclose(file_) != 0 && error_ == 0)
+		error_ = errno;
+	file_ = nullptr;
+	if (!holds_sigpipe_)
+		return;
+	holds_sigpipe_ = false;
+	sigset_t pipe_signal, pending;
+	sigemptyset(&pipe_signal);
+	sigaddset(&pipe_signal, SIGPIPE);
+	sigpending(&pending);
+	if (!sigpipe_was_pending_ && sigismember(&pending, SIGPIPE) == 1) {
+		// raised by our own write, which has already failed with EPIPE
+		const struct timespec now = {0, 0};
+		sigtimedwait(&pipe_signal, nullptr, &now);
+	}
+	pthread_sigmask(SIG_SETMASK, &old_signal_mask_, nullptr);
+}
+
 UtilOutputFile::~UtilOutputFile()
 {
-	if (file_ != nullptr)
-		fclose(file_);
+	close_stream();
 	if (!temp_.empty())
 		unlink(temp_.c_str());
 }
@@ -191,12 +245,10 @@ int UtilOutputFile::commit()
 	if (file_ == nullptr)
 		return error_ != 0 ? error_ : EIO;
 	errno = 0;
-	if (error_ == 0 && (fflush(file_) != 0 || ferror(file_) != 0 || fsync(fileno(file_)) != 0))
+	if (error_ == 0 && (fflush(file_) != 0 || ferror(file_) != 0 || (sync_ && fsync(fileno(file_)) != 0)))
 		error_ = errno != 0 ? errno : EIO;
-	if (fclose(file_) != 0 && error_ == 0)
-		error_ = errno;
-	file_ = nullptr;
-	if (error_ == 0 && rename(temp_.c_str(), target_.c_str()) != 0)
+	close_stream();
+	if (error_ == 0 && !temp_.empty() && rename(temp_.c_str(), target_.c_str()) != 0)
 		error_ = errno;
 	if (error_ == 0)
 		temp_.clear();

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <signal.h>
 #include <string>
 
 #define UTIL_PATH_MAX 4096
@@ -26,10 +27,15 @@ int util_file_exists(const char *path);
 // that is a symbolic link is followed (the file it names is replaced, the link stays); a
 // replaced file keeps its permissions; an existing file that may not be written is not
 // replaced (EACCES).
+// A target that is not a plain file of its own (a pipe, a device, a file with other hard
+// links) is written in place instead, as a rename would put a new file where it stood: a
+// failed write there is reported but may leave it partly written. A pipe without a reader
+// is refused at once (ENXIO) rather than waited for, and a reader that goes away fails the
+// write (EPIPE) instead of ending the process.
 class UtilOutputFile {
 public:
 	explicit UtilOutputFile(const char *path);
-	~UtilOutputFile();  // an uncommitted file is removed
+	~UtilOutputFile();  // an uncommitted file is removed (one written in place stays)
 	UtilOutputFile(const UtilOutputFile &) = delete;
 	UtilOutputFile &operator=(const UtilOutputFile &) = delete;
 
@@ -40,9 +46,16 @@ public:
 	int error() const { return error_; }
 
 private:
-	std::string target_, temp_;
+	void open_in_place(bool regular);
+	void close_stream();
+
+	std::string target_, temp_;  // temp_ empty: no file of our own to rename or remove
 	FILE *file_ = nullptr;
 	int error_ = 0;
+	bool sync_ = true;           // pipes and devices cannot be synced
+	bool holds_sigpipe_ = false;
+	bool sigpipe_was_pending_ = false;
+	sigset_t old_signal_mask_;
 };
 // size bytes as the whole new content of path, through a UtilOutputFile: 0 or an errno.
 int util_replace_file(const char *path, const void *data, size_t size);

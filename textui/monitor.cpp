@@ -352,6 +352,7 @@ int cmd_read(void)
 		report_errno(name, errno);
 		return STAY;
 	}
+	errno = 0;
 	size_t got = fread(&mem_ram[start], 1, count, f);
 	if (ferror(f))
 		report_errno(name, errno != 0 ? errno : EIO);

@@ -208,10 +208,12 @@ void monitor_load_labels(const char *file)
 		fprintf(out, "%s: %s\n", file, strerror(errno));
 		return;
 	}
-	monitor_free_user_labels();
+	// read into a table of its own: a file that fails part-way keeps the labels in use
+	std::vector<MonitorLabel> labels;
 	std::string line;
 	bool too_long;
 	int number = 0;
+	errno = 0;
 	while (util_read_line(f, line, MONITOR_LABEL_LINE_MAX, &too_long)) {
 		number++;
 		if (too_long) {
@@ -220,10 +222,14 @@ void monitor_load_labels(const char *file)
 		}
 		MonitorLabel label;
 		if (parse_label_line(line.c_str(), &label))
-			monitor_user_labels.push_back(std::move(label));
+			labels.push_back(std::move(label));
 	}
-	if (ferror(f))
-		fprintf(out, "%s: %s\n", file, strerror(errno));
+	int err = ferror(f) ? (errno != 0 ? errno : EIO) : 0;
 	fclose(f);
+	if (err != 0) {
+		fprintf(out, "%s: %s\n", file, strerror(err));
+		return;
+	}
+	monitor_user_labels = std::move(labels);
 	fprintf(out, "Loaded %d labels\n", (int)monitor_user_labels.size());
 }

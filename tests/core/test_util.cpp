@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include "core/machine.h"
 #include "core/state.h"
@@ -147,20 +153,22 @@ TEST(Util, ReadLineEndsAtLfCrOrCrLf)
 	EXPECT_EQ(cut, (std::vector<bool>{false, false, false, false, true, false}));
 }
 
+// The ways files are replaced: a state save, a block of bytes, a stream written by hand.
+const std::function<bool(const std::string &)> writers[] = {
+	[](const std::string &path) { return state_save_file(path.c_str(), "wb", 1) == 1; },
+	[](const std::string &path) { return util_replace_file(path.c_str(), "new", 3) == 0; },
+	[](const std::string &path) {
+		UtilOutputFile out(path.c_str());
+		return out.stream() != nullptr && fputs("new", out.stream()) >= 0 && out.commit() == 0;
+	},
+};
+
 // Every writer that replaces a file (state saves, the monitor's memory dumps, the menus'
 // images and disk sets, the configuration file): a link keeps linking and its target gets
 // the new content; a file that may not be written keeps its own; nothing else is left.
 TEST(Util, ReplacingAFileKeepsLinksAndWriteProtection)
 {
 	fixture::start_machine(MACHINE_TYPE_XLXE, 64);
-	const std::function<bool(const std::string &)> writers[] = {
-		[](const std::string &path) { return state_save_file(path.c_str(), "wb", 1) == 1; },
-		[](const std::string &path) { return util_replace_file(path.c_str(), "new", 3) == 0; },
-		[](const std::string &path) {
-			UtilOutputFile out(path.c_str());
-			return out.stream() != nullptr && fputs("new", out.stream()) >= 0 && out.commit() == 0;
-		},
-	};
 	for (size_t w = 0; w < std::size(writers); w++) {
 		for (int kind = 0; kind < 3; kind++) {
 			// a link; a read-only file for an ordinary user and for one who may write anything
@@ -196,6 +204,98 @@ TEST(Util, ReplacingAFileKeepsLinksAndWriteProtection)
 			EXPECT_EQ(entries, link ? 2 : 1) << "no temporary or fresh file is left";
 		}
 	}
+}
+
+// The same writers on targets a rename would replace by a new file: another name of the
+// file, a pipe being read, a terminal. Each is written where it stands and keeps what it
+// is; the bytes are those the writer puts into a plain file.
+TEST(Util, TargetsThatAreNotPlainFilesOfTheirOwnAreWrittenInPlace)
+{
+	fixture::start_machine(MACHINE_TYPE_XLXE, 64);
+	for (size_t w = 0; w < std::size(writers); w++) {
+		SCOPED_TRACE("writer " + std::to_string(w));
+		fixture::TempDir tree;
+		ASSERT_TRUE(writers[w](tree.file("plain")));
+		const std::vector<unsigned char> expected = fixture::read_file(tree.file("plain"));
+		ASSERT_FALSE(expected.empty());
+		{
+			SCOPED_TRACE("a file with two names");
+			std::string a = tree.write("a", "old"), b = tree.file("b");
+			std::filesystem::create_hard_link(a, b);
+			EXPECT_TRUE(writers[w](b));
+			EXPECT_EQ(fixture::read_file(a), expected);
+			EXPECT_EQ(fixture::read_file(b), expected);
+			EXPECT_EQ(std::filesystem::hard_link_count(a), 2u);
+		}
+		{
+			SCOPED_TRACE("a write-protected file with two names, also as root");
+			std::string a = tree.write("ra", "old"), b = tree.file("rb");
+			std::filesystem::create_hard_link(a, b);
+			chmod(a.c_str(), 0444);
+			EXPECT_FALSE(writers[w](b));
+			chmod(a.c_str(), 0644);
+			EXPECT_EQ(fixture::read_file(a), (std::vector<unsigned char>{'o', 'l', 'd'}));
+			EXPECT_EQ(std::filesystem::hard_link_count(a), 2u);
+		}
+		{
+			SCOPED_TRACE("a named pipe with a reader");
+			std::string path = tree.file("pipe");
+			fixture::PipeReader reader(path);
+			EXPECT_TRUE(writers[w](path));
+			EXPECT_EQ(reader.bytes(), expected);
+			EXPECT_TRUE(reader.writer_closed());
+			EXPECT_TRUE(std::filesystem::is_fifo(path));
+		}
+		{
+			SCOPED_TRACE("a terminal");
+			int master = posix_openpt(O_RDWR | O_NOCTTY);
+			ASSERT_GE(master, 0);
+			ASSERT_TRUE(grantpt(master) == 0 && unlockpt(master) == 0);
+			struct termios raw;
+			ASSERT_EQ(tcgetattr(master, &raw), 0);
+			cfmakeraw(&raw);  // bytes as written, no line-end translation
+			ASSERT_EQ(tcsetattr(master, TCSANOW, &raw), 0);
+			std::string path = ptsname(master);
+			fixture::PipeReader reader(master, expected.size(), 5000);
+			EXPECT_TRUE(writers[w](path));
+			EXPECT_EQ(reader.bytes(), expected) << "the bytes reach the terminal's other side";
+		}
+		int entries = 0;
+		for (const auto &e : std::filesystem::directory_iterator(tree.path()))
+			entries += !e.is_directory();
+		EXPECT_EQ(entries, 5) << "no temporary file is left";
+	}
+}
+
+// A pipe nobody reads is refused at once rather than waited for; a reader that goes away
+// fails the write instead of ending the process.
+TEST(Util, PipesWithoutAReaderFailTheWrite)
+{
+	fixture::TempDir tree;
+	std::string path = tree.file("pipe");
+	ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+	auto write_small = std::async(std::launch::async, [&] { return util_replace_file(path.c_str(), "new", 3); });
+	if (write_small.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+		// a reader lets the waiting open go on, so that the test ends
+		int release = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+		write_small.wait();
+		close(release);
+		FAIL() << "the write waited for a reader";
+	}
+	EXPECT_EQ(write_small.get(), ENXIO);
+	EXPECT_TRUE(std::filesystem::is_fifo(path));
+	unlink(path.c_str());
+
+	std::vector<char> big(4 << 20, 'x');
+	fixture::PipeReader reader(path, 1000);
+	EXPECT_EQ(util_replace_file(path.c_str(), big.data(), big.size()), EPIPE);
+	EXPECT_GE(reader.bytes().size(), 1000u);
+	EXPECT_LT(reader.bytes().size(), big.size());
+	EXPECT_TRUE(std::filesystem::is_fifo(path));
+	// the held signal is gone with the writer
+	sigset_t pending;
+	sigpending(&pending);
+	EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
 }
 
 TEST(Util, ScanOptionsClosesTheGap)

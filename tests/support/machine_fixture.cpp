@@ -68,7 +68,12 @@ std::vector<unsigned char> read_file(const std::string &path)
 
 } // namespace fixture
 
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/log.h"
@@ -158,6 +163,75 @@ AsOrdinaryUser::~AsOrdinaryUser()
 	if (seteuid(0) != 0 || setegid(0) != 0)
 		abort();
 	std::filesystem::current_path(cwd_);
+}
+
+PipeReader::PipeReader(const std::string &fifo_path, size_t stop_after, int deadline_ms) : path_(fifo_path)
+{
+	// opened without waiting: the open itself must not wait for a writer
+	int fd = mkfifo(fifo_path.c_str(), 0644) == 0 ? open(fifo_path.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+	if (fd < 0) {
+		fprintf(stderr, "cannot make the pipe %s\n", fifo_path.c_str());
+		abort();
+	}
+	start(fd, stop_after, deadline_ms);
+}
+
+PipeReader::PipeReader(int fd, size_t stop_after, int deadline_ms)
+{
+	start(fd, stop_after, deadline_ms);
+}
+
+void PipeReader::start(int fd, size_t stop_after, int deadline_ms)
+{
+	thread_ = std::thread([this, fd, stop_after, deadline_ms] {
+		auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline_ms);
+		for (;;) {
+			auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+			if (left.count() <= 0)
+				break;
+			// before any writer came poll waits; after the last one left it reports a hang-up
+			struct pollfd p = {fd, POLLIN, 0};
+			int ready = poll(&p, 1, (int)left.count());
+			if (ready < 0 && errno == EINTR)
+				continue;
+			if (ready <= 0)
+				break;
+			unsigned char buf[4096];
+			ssize_t n = read(fd, buf, sizeof buf);
+			if (n > 0) {
+				bytes_.insert(bytes_.end(), buf, buf + n);
+				if (bytes_.size() >= stop_after)
+					break;
+			} else if (n == 0) {
+				writer_closed_ = true;
+				break;
+			} else if (errno != EAGAIN && errno != EINTR) {
+				break;  // a terminal's master side reads EIO once the other side closed
+			}
+		}
+		close(fd);
+	});
+}
+
+PipeReader::~PipeReader()
+{
+	if (thread_.joinable())
+		thread_.join();
+	if (!path_.empty())
+		unlink(path_.c_str());
+}
+
+const std::vector<unsigned char> &PipeReader::bytes()
+{
+	if (thread_.joinable())
+		thread_.join();
+	return bytes_;
+}
+
+bool PipeReader::writer_closed()
+{
+	bytes();
+	return writer_closed_;
 }
 
 static std::vector<std::string> captured_lines;

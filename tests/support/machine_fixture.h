@@ -1,8 +1,10 @@
 // The headless machine: every test and benchmark starts the emulator through this.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fixture {
@@ -77,6 +79,32 @@ public:
 private:
 	bool switched_ = false;
 	std::string cwd_;
+};
+
+// A reader on a thread for a named pipe (made at path, removed at the end of the scope)
+// or for a descriptor it is given (such as a terminal's master side, closed at the end).
+// It collects what writers send until the last writer closes, it has stop_after bytes
+// (it then closes its end, as a reader that goes away), or the deadline passes, so a
+// writer that never comes or never ends cannot hang a test.
+class PipeReader {
+public:
+	explicit PipeReader(const std::string &fifo_path, size_t stop_after = SIZE_MAX, int deadline_ms = 10000);
+	explicit PipeReader(int fd, size_t stop_after = SIZE_MAX, int deadline_ms = 10000);
+	~PipeReader();
+	PipeReader(const PipeReader &) = delete;
+	PipeReader &operator=(const PipeReader &) = delete;
+	// Wait for the reader to end; what it read.
+	const std::vector<unsigned char> &bytes();
+	// The reader ended because the last writer closed (not by the deadline or stop_after).
+	bool writer_closed();
+
+private:
+	void start(int fd, size_t stop_after, int deadline_ms);
+
+	std::string path_;
+	std::thread thread_;
+	std::vector<unsigned char> bytes_;
+	bool writer_closed_ = false;
 };
 
 // Collect what the core logs for the scope.

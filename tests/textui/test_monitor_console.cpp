@@ -3,12 +3,17 @@
 // values, files, labels and label files, and bad console input.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "core/cpu.h"
@@ -46,6 +51,7 @@ void load_fixture(void)
 
 	antic_dmactl = 0x22, antic_chactl = 0x02, antic_dlist = 0x3000, antic_hscrol = 0x01, antic_vscrol = 0x02;
 	antic_pmbase = 0x30, antic_chbase = 0xE0, antic_nmien = 0x40, antic_ypos = 0, antic_xpos = 0;
+	antic_penh = 0x5A, antic_penv = 0x3C, antic_nmist = 0x1F;
 	gtia_hposp0 = 0x40, gtia_hposp1 = 0x41, gtia_hposp2 = 0x42, gtia_hposp3 = 0x43;
 	gtia_hposm0 = 0x50, gtia_hposm1 = 0x51, gtia_hposm2 = 0x52, gtia_hposm3 = 0x53;
 	gtia_sizep0 = 0x00, gtia_sizep1 = 0x01, gtia_sizep2 = 0x02, gtia_sizep3 = 0x03, gtia_sizem = 0x0F;
@@ -314,6 +320,36 @@ TEST(MonitorConsole, EveryCommandPrintsItsTranscript)
 		         }
 		         return s;
 	         }()},
+	    // C writes registers through the chips and patches ROM; F writes the RAM beneath;
+	    // M and S read what the registers answer (ANTIC: VCOUNT, PENH, PENV, NMIST, else FF)
+	    {"HARDWARE D000 D4FF\nC D01A 34\nF D01B D01B 56\n", "Changed memory from D000 to D4FF into HARDWARE\n> > ",
+	     [] { EXPECT_TRUE(gtia_colbk == 0x34 && mem_ram[0xD01A] == 0x00 && gtia_prior == 0x11 && mem_ram[0xD01B] == 0x56); }},
+	    {"M D400\n", [] {
+		     std::string s;
+		     for (int a = 0xD400; a < 0xD500; a += 16) {
+			     char l[80];
+			     snprintf(l, sizeof l, "%04X: FF FF FF FF FF FF FF FF FF FF FF 00 5A 3C FF 1F  ............Z<..\n", a);
+			     s += l;
+		     }
+		     return s;
+	     }()},
+	    {"S D400 D41F 5A 3C\nS D400 D41F 00 00\n", "Found at D40C\nFound at D41C\n> "},
+	    {"RAM D000 D4FF\nM D400\n", "Changed memory from D000 to D4FF into RAM\n> " + zero_lines(0xD400, 16)},
+	    {"ROM 5000 5001\nC 5000 ABCD\nRAM 5000 5001\n",
+	     "Changed memory from 5000 to 5001 into ROM\n> > Changed memory from 5000 to 5001 into RAM\n",
+	     [] { EXPECT_TRUE(mem_ram[0x5000] == 0xCD && mem_ram[0x5001] == 0xAB); }},
+	    // DLIST: a page of 24 lines at a time, runs cut at 240, fetches that wrap within 1 KB
+	    {"C 4000 01 00 40\nDLIST 4000\n\nq\nSUM 2000 2001\nDLIST 4000\nQ\n", [] {
+		     std::string page;
+		     for (int i = 0; i < 24; i++)
+			     page += "4000: JMP 4000\n";
+		     const std::string pause = "Press Return to continue ('q' to quit): ";
+		     return "> " + page + pause + page + pause + "> SUM: AE\n> " + page + pause;
+	     }()},
+	    {"F 4200 42F9 02\nC 42FA 41 00 42\nDLIST 4200\n", "> > 4200: 240x MODE 2\n42F0: 10x MODE 2\n42FA: JVB 4200\n"},
+	    {"F 4300 43F4 70\nC 43F5 41 00 43\nDLIST 4300\n", "> > 4300: 240x 8 BLANK\n43F0: 5x 8 BLANK\n43F5: JVB 4300\n"},
+	    {"C 37FE 02 02\nC 3400 41 00 30\nC 3800 41 11 11\nDLIST 37FE\n", "> > > 37FE: 2x MODE 2\n3400: JVB 3000\n"},
+	    {"C 3BFF 42\nC 3800 00 20 41 00 30\nDLIST 3BFF\n", "> > 3BFF: LMS 2000 MODE 2\n3802: JVB 3000\n"},
 	    {"XYZ\nm2040\nCONTINUE\n", "Invalid command!\n> Invalid command!\n> Invalid command!\n"},
 	    {"   \n", ""},
 	};
@@ -461,8 +497,9 @@ TEST(MonitorConsole, ReadAndWriteMemoryFiles)
 	// past the end of memory, or arguments missing: nothing happens
 	EXPECT_EQ(commands("READ " + data + " FFFF 2\nREAD " + data + " 5000\nREAD\n"), "> > ");
 	EXPECT_EQ(mem_ram[0x0000], 0x00);
-	EXPECT_EQ(commands("READ missing.bin 5000 4\nREAD empty.bin 5000 4\n"),
-	          "missing.bin: No such file or directory\n> empty.bin: nothing to read\n");
+	EXPECT_EQ(commands("READ missing.bin 5000 4\nREAD empty.bin 5000 4\nREAD " + dir.path() + " 5000 4\n"),
+	          "missing.bin: No such file or directory\n> empty.bin: nothing to read\n> " + dir.path() +
+	              ": Is a directory\n");
 
 	EXPECT_EQ(commands("WRITE 2000 2003 out.bin\nWRITE 2040 2047\nWRITE 2001 2000 never.bin\n"), "> > ");
 	EXPECT_EQ(fixture::read_file(dir.file("out.bin")), (std::vector<unsigned char>{0xA9, 0x05, 0x8D, 0x00}));
@@ -478,6 +515,41 @@ TEST(MonitorConsole, ReadAndWriteMemoryFiles)
 	EXPECT_EXIT(write_with_file_size_limit(1000, dir.file("out.bin")), testing::ExitedWithCode(0), "");
 	EXPECT_EQ(fixture::read_file(dir.file("out.bin")).size(), 4u);
 	EXPECT_EQ(directory_entries(dir.path()), before);
+}
+
+// A dump written to a pipe that is being read, or to a file with a second name, goes
+// where it is sent: the pipe stays a pipe and gets the bytes, both names show them.
+TEST(MonitorConsole, WriteReachesPipesAndEveryNameOfAFile)
+{
+	load_fixture();
+	fixture::TempDir dir;
+	std::vector<unsigned char> all(mem_ram, mem_ram + 0x10000);
+	{
+		fixture::PipeReader reader(dir.file("pipe"));
+		EXPECT_EQ(commands("WRITE 0 FFFF " + dir.file("pipe") + "\n"), "");
+		EXPECT_EQ(reader.bytes(), all);
+		EXPECT_TRUE(std::filesystem::is_fifo(dir.file("pipe")));
+	}
+	std::string first = dir.write("first.bin", "old");
+	std::filesystem::create_hard_link(first, dir.file("second.bin"));
+	EXPECT_EQ(commands("WRITE 2000 2003 " + dir.file("second.bin") + "\n"), "");
+	const std::vector<unsigned char> code = {0xA9, 0x05, 0x8D, 0x00};
+	EXPECT_EQ(fixture::read_file(first), code);
+	EXPECT_EQ(fixture::read_file(dir.file("second.bin")), code);
+	EXPECT_EQ(std::filesystem::hard_link_count(first), 2u);
+
+	// nobody reads the pipe: the monitor says so at once and waits for no reader
+	std::string lonely = dir.file("lonely");
+	ASSERT_EQ(mkfifo(lonely.c_str(), 0644), 0);
+	auto session = std::async(std::launch::async, [&] { return commands("WRITE 0 1 " + lonely + "\n"); });
+	if (session.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+		int release = open(lonely.c_str(), O_RDONLY | O_NONBLOCK);  // lets the test end
+		session.wait();
+		close(release);
+		FAIL() << "WRITE waited for a reader";
+	}
+	EXPECT_EQ(session.get(), lonely + ": No such device or address\n");
+	EXPECT_TRUE(std::filesystem::is_fifo(lonely));
 }
 
 TEST(MonitorConsole, ShellEscapeRunsTheTypedLineOnce)
@@ -529,6 +601,8 @@ TEST(MonitorLabels, LabelFilesLoadListAndRoundTrip)
 	// a file that cannot be opened keeps the labels
 	EXPECT_EQ(commands("LABELS LOAD " + dir.file("none.txt") + "\n"), dir.file("none.txt") + ": No such file or directory\n");
 	EXPECT_EQ(monitor_user_labels.size(), 7u);
+	// and so does one that opens but cannot be read
+	EXPECT_EQ(commands("LABELS ADD " + dir.path() + "\nLABELS LIST\n"), dir.path() + ": Is a directory\n> " + listing);
 	EXPECT_EQ(commands("LABELS OFF\nLABELS\n"),
 	          "> Built-in labels are disabled.\nThere are no user-defined labels.\n" + LABELS_USAGE);
 }
