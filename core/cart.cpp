@@ -515,6 +515,7 @@ int insert(const char *path, bool take_ambiguous)
 		return result;
 	}
 	drop_displaced();
+	binload_cancel_program();  // a program still waiting to be started gives way to the cartridge
 	install(image, path);
 	if (result == BAD_CHECKSUM)
 		log_print("Warning: bad CART checksum in %s", path);
