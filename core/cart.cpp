@@ -27,6 +27,8 @@ enum {
 const int HEADER_SIZE = 16;
 
 size_t image_size;  // of cart_image
+// What the mapped type covers: its own size, the first part of a larger image.
+size_t mapped_size;
 
 // An image read from a file and not yet inserted: it replaces the running cartridge only
 // once it is known to be good.
@@ -185,6 +187,7 @@ void unmap(void)
 		unmark_windows();
 	mem_cart_bank_windows = 0;
 	mapped_type = 0;
+	mapped_size = 0;
 	rules = &TYPE_RULES[0];
 }
 
@@ -201,7 +204,7 @@ void a000_without_cartridge(void)
 
 void start_computer(void)
 {
-	size_t last_8k = image_size - 0x2000;
+	size_t last_8k = mapped_size - 0x2000;
 	switch (mapped_type) {
 	case 1:
 	case 39:
@@ -320,7 +323,7 @@ void write_is_access(uint16_t address, uint8_t)
 
 void write_xegs(uint16_t, uint8_t value)
 {
-	cart_map_8k_bank_8000(value & rules->arg, (int)(image_size - 0x2000));
+	cart_map_8k_bank_8000(value & rules->arg, (int)(mapped_size - 0x2000));
 }
 
 void write_megacart(uint16_t, uint8_t value)
@@ -512,6 +515,7 @@ int insert(const char *path, bool take_ambiguous)
 		return result;
 	}
 	drop_displaced();
+	binload_cancel_program();  // a program still waiting to be started gives way to the cartridge
 	install(image, path);
 	if (result == BAD_CHECKSUM)
 		log_print("Warning: bad CART checksum in %s", path);
@@ -539,6 +543,7 @@ void put_back(void)
 	}
 	cart_type = saved.type;
 	mapped_type = saved.mapped;
+	mapped_size = (size_t)cart_type_kb[mapped_type] * 1024;
 	rules = &TYPE_RULES[machine_type == MACHINE_TYPE_5200 ? 0 : mapped_type];
 	cart_bank = saved.bank;
 	mem_cart_bank_windows = saved.windows;
@@ -581,13 +586,16 @@ int cart_is_5200_type(int type)
 void cart_start(void)
 {
 	unmap();
+	// a type larger than its image would map past the image's end; a larger image maps
+	// the part the type covers
 	if (cart_type < 0 || cart_type >= CART_TYPE_COUNT ||
-	    (cart_type != 0 && (cart_image == nullptr || image_size != (size_t)cart_type_kb[cart_type] * 1024))) {
+	    (cart_type != 0 && (cart_image == nullptr || image_size < (size_t)cart_type_kb[cart_type] * 1024))) {
 		log_print("Cartridge type %d does not fit the %zu KB image: cartridge removed", cart_type,
 		          image_size / 1024);
 		cart_remove();
 	}
 	mapped_type = cart_type;
+	mapped_size = (size_t)cart_type_kb[cart_type] * 1024;
 	if (machine_type == MACHINE_TYPE_5200) {
 		mark_windows(MEM_ATTR_ROM);
 		start_5200();
@@ -743,7 +751,7 @@ void cart_load_state(void)
 	int result = read_image(name, image, why);
 	if (refused(result))
 		snprintf(line, sizeof line, "The state file's cartridge cannot be inserted: %s", why);
-	else if (image.size != (size_t)cart_type_kb[type] * 1024)
+	else if (image.size < (size_t)cart_type_kb[type] * 1024)
 		snprintf(line, sizeof line, "Cartridge %s does not fit the state file's %s", name, cart_type_names[type]);
 	else
 		line[0] = '\0';

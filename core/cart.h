@@ -34,7 +34,8 @@ void cart_remove(void);
 uint32_t cart_checksum(const uint8_t *data, int length);
 int cart_is_5200_type(int type);
 
-// Power-up mapping of cart_type for machine_type (every cold start runs it).
+// Power-up mapping of cart_type for machine_type (every cold start runs it). A type
+// larger than the image removes the cartridge; a larger image maps the part the type has.
 void cart_start(void);
 // Page $D5 (the R-Time 8 answers at $D5B8/$D5B9 when it is enabled).
 uint8_t cart_read_d5xx(uint16_t address);

@@ -219,6 +219,7 @@ int machine_initialise(int *argc, char **argv)
 
 int machine_setup(void)
 {
+	binload_cancel_program();  // its hooks belong to the machine being replaced
 	esc_clear_all();
 	if (!machine_load_roms())
 		return 0;
@@ -492,13 +493,13 @@ int machine_open_file(const char *path, int reboot, int drive, int read_only)
 	case FILE_TYPE_STATE_GZ:
 		if (!state_load_file(path, "rb"))
 			return FILE_TYPE_UNKNOWN;
-		binload_cancel_boot();
+		binload_cancel_program();
 		gtia_consol_table[1] = gtia_consol_table[2] = 0x0F;
 		return type;
 	default:
 		return FILE_TYPE_UNKNOWN;
 	}
-	binload_cancel_boot();  // what was opened replaces a program still waiting, reboot or not
+	binload_cancel_program();  // what was opened replaces a program still waiting, reboot or not
 	if (reboot)
 		machine_cold_start();
 	return type;

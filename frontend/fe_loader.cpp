@@ -58,7 +58,6 @@ bool extract_member(const char *archive, const std::string &member, std::string 
 bool choose_file(const char *path, int from_zip, const char *words, std::string &file)
 {
 	if (!from_zip) {
-		set_game_from_path(path);
 		file = path;
 		return true;
 	}
@@ -66,8 +65,16 @@ bool choose_file(const char *path, int from_zip, const char *words, std::string 
 	if (found == nullptr)
 		return false;
 	std::string member = found;
-	set_game_from_path(path);
 	return extract_member(path, member, file);
+}
+
+// Only a load that succeeded names the game (a zip's game is the archive's) and brings
+// its files: a failed one leaves the slots, comments and settings with the game in play.
+int loaded(const char *path)
+{
+	set_game_from_path(path);
+	fe_load_current_game_files();
+	return 0;
 }
 
 } // namespace
@@ -103,8 +110,7 @@ int fe_load_program(const char *path, int from_zip)
 	machine_setup();  // a failed ROM load leaves the memory map: the file is opened on it regardless
 	if (machine_open_file(file.c_str(), 1, 1, 0) == FILE_TYPE_UNKNOWN)
 		return 1;
-	fe_load_current_game_files();
-	return 0;
+	return loaded(path);
 }
 
 int fe_load_cartridge_5200(const char *path, int from_zip)
@@ -112,8 +118,10 @@ int fe_load_cartridge_5200(const char *path, int from_zip)
 	std::string file;
 	if (!choose_file(path, from_zip, FE_5200_WORDS, file))
 		return 1;
+	// a bad checksum is warned about and the cartridge goes in all the same; a refusal
+	// leaves the machine and its cartridge as they were
 	int r = cart_insert(file.c_str());
-	if (r < 0)
+	if (r == -1 || r == -2)
 		return 1;
 	if (r > 0)
 		cart_type = fe_5200_type_for_size(r);
@@ -121,17 +129,14 @@ int fe_load_cartridge_5200(const char *path, int from_zip)
 	machine_ram_kb = 16;
 	machine_setup();
 	machine_cold_start();
-	fe_load_current_game_files();
-	return 0;
+	return loaded(path);
 }
 
 int fe_load_state_and_game_files(const char *path)
 {
-	set_game_from_path(path);
 	if (!state_load_file(path, "rb"))
 		return 1;
-	fe_load_current_game_files();
-	return 0;
+	return loaded(path);
 }
 
 int fe_load_game_files(const char *path)

@@ -1,7 +1,8 @@
 // Game loading: the machine for the file, a rebuilt machine, the file opened through the
 // core, and the game's own mapping, joystick, cheat and settings files; plain files or
 // the first fitting member of a zip archive. Also the front end's reset and hot keys.
-// The loaders return 0 on success, 1 on failure.
+// The loaders return 0 on success, 1 on failure; only a success names the game and reads
+// its files.
 #pragma once
 
 #define FE_EXTRACT_FOLDER "roms"

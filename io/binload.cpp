@@ -159,6 +159,17 @@ void binload_cancel_boot(void)
 		close_file(&binload_file);
 }
 
+void binload_cancel_program(void)
+{
+	binload_cancel_boot();
+	if (binload_basic_type == BINLOAD_BASIC_NONE)
+		return;
+	binload_basic_type = BINLOAD_BASIC_NONE;
+	if (binload_file != nullptr)
+		close_file(&binload_file);
+	edev_disarm();
+}
+
 int binload_load_file(const char *path)
 {
 	if (binload_file != nullptr)

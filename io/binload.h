@@ -42,6 +42,10 @@ int binload_load_file(const char *path);
 // An executable still waiting for the boot that loads it is dropped, so that the disks
 // are read as themselves again: by every cold start but the one that boots it.
 void binload_cancel_boot(void);
+// Every program still waiting to be started is dropped: an executable as above, and a
+// BASIC program not yet typed in or run (its file closed, E: given back to the OS). A file
+// opened, a cartridge inserted and a rebuilt machine replace it.
+void binload_cancel_program(void);
 
 // The fake boot record for every sector read while binload_loading is set: 'C'.
 int binload_make_boot_sector(uint8_t *buffer);

@@ -24,15 +24,18 @@ const uint8_t RUN_FROM_E[] = {'R', 'U', 'N', ' ', '"', 'E', ':', '"', EOL};
 const uint8_t ENTER_FROM_E[] = {'E', 'N', 'T', 'E', 'R', ' ', '"', 'E', ':', '"', EOL};
 const uint8_t RUN[] = {'R', 'U', 'N', EOL};
 
+// Where the loaded OS image starts in memory, taken when the entries were armed: a caller
+// may already have chosen the next machine type when it disarms them.
+unsigned os_base = 0xC000;
+
 // The entry's own three bytes from the OS image, where the escape still stands.
 void restore(uint16_t address, uint8_t code)
 {
 	esc_remove(code);
-	unsigned base = machine_type == MACHINE_TYPE_XLXE ? 0xC000 : 0xD800;
-	if (address < base || address > 0xFFFD || mem_ram[address] != ESC_OPCODE_ESCAPE ||
+	if (address < os_base || address > 0xFFFD || mem_ram[address] != ESC_OPCODE_ESCAPE ||
 	    mem_ram[address + 1] != code)
 		return;
-	memcpy(&mem_ram[address], &mem_os_rom[address - base], 3);
+	memcpy(&mem_ram[address], &mem_os_rom[address - os_base], 3);
 }
 
 void drop_pending_hook(void)
@@ -60,11 +63,12 @@ bool prompt_char(uint8_t printed, uint8_t expected)
 void edev_arm(unsigned table)
 {
 	edev_disarm();
+	os_base = machine_type == MACHINE_TYPE_XLXE ? 0xC000 : 0xD800;
 	edev_open_addr = devices_handler_entry(table, 0);
 	edev_close_addr = devices_handler_entry(table, 1);
 	edev_get_addr = devices_handler_entry(table, 2);
 	edev_put_addr = devices_handler_entry(table, 3);
-	// a listing cut short by a rebuild is entered again from its start
+	// a listing cut short by the patches being applied again is entered again from its start
 	if (binload_basic_type > BINLOAD_BASIC_LISTED && binload_basic_type < BINLOAD_BASIC_RUN)
 		binload_basic_type = BINLOAD_BASIC_LISTED;
 	watch_prompt();

@@ -263,6 +263,53 @@ TEST_F(CartridgeState, ARawImageComesBackWithTheChosenType)
 	EXPECT_EQ(mem_attrib[0x8000], MEM_ATTR_RAM) << "a MegaCart switches off";
 }
 
+// The 40 KB types switch their two 4 KB windows by the address touched, whatever bank is
+// shown: a state brings the windows back as they were and the switches still copy.
+TEST_F(CartridgeState, BountyBobWindowsComeBackAndStillSwitch)
+{
+	const struct Case {
+		int machine, ram_kb, type;
+		uint16_t window;  // the first window; the second follows it
+	} cases[] = {{MACHINE_TYPE_XLXE, 64, 18, 0x8000}, {MACHINE_TYPE_5200, 16, 7, 0x4000}};
+	// the processor's read: only an address marked as hardware switches
+	auto touch = [](uint16_t address) {
+		if (mem_attrib[address] == MEM_ATTR_HARDWARE)
+			machine_read_hardware(address);
+	};
+	auto block = [](uint16_t start) {
+		return mem_ram[start] == mem_ram[start + 0xFFF] ? mem_ram[start] : -1;
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.type);
+		const uint16_t first = c.window, second = (uint16_t)(c.window + 0x1000);
+		fixture::start_machine(c.machine, c.ram_kb);
+		std::string path = insert("bob.car", c.type, 40);
+		touch((uint16_t)(first + 0xFF8));
+		touch((uint16_t)(second + 0xFF7));
+		ASSERT_EQ(block(first), 2);
+		ASSERT_EQ(block(second), 5);
+		ASSERT_EQ(state_save_file(state.c_str(), "wb", 1), 1);
+
+		fixture::start_machine(c.machine, c.ram_kb);
+		ASSERT_EQ(state_load_file(state.c_str(), "rb"), 1);
+		EXPECT_EQ(cart_type, c.type);
+		EXPECT_EQ(std::string(cart_file_name), path);
+		EXPECT_EQ(block(first), 2) << "the windows as they were saved";
+		EXPECT_EQ(block(second), 5);
+		for (uint16_t w : {first, second})
+			for (int n = 0; n < 4; n++)
+				EXPECT_EQ(mem_attrib[w + 0xFF6 + n], MEM_ATTR_HARDWARE) << std::hex << w + 0xFF6 + n;
+		touch((uint16_t)(first + 0xFF6));
+		touch((uint16_t)(second + 0xFF9));
+		EXPECT_EQ(block(first), 0);
+		EXPECT_EQ(block(second), 7);
+		// the bank already shown is copied again
+		memset(&mem_ram[first], 0x99, 0x1000);
+		touch((uint16_t)(first + 0xFF6));
+		EXPECT_EQ(block(first), 0);
+	}
+}
+
 TEST_F(CartridgeState, AStateWithoutCartridgeLeavesTheOneThatIsIn)
 {
 	ASSERT_EQ(state_save_file(state.c_str(), "wb", 1), 1);

@@ -389,20 +389,62 @@ TEST(CartridgeBanks, The400800MapsBasicWhereNoCartridgeIs)
 	}
 }
 
-TEST(CartridgeBanks, ATypeThatDoesNotFitTheImageIsNotMapped)
+// A type chosen for a raw image of another size: a type larger than its image is refused
+// (it would map past the image's end); a larger image maps the part the type covers, and
+// the type's switching stays inside that part.
+TEST(CartridgeBanks, ATypeChosenForAnImageOfAnotherSize)
 {
+	const struct Case {
+		int machine, ram_kb, image_kb, type;
+		int start[4];  // 8000, 9000, A000, B000 after the start
+		uint8_t write;  // then written to D500
+		int after[4];
+	} cases[] = {
+		{MACHINE_TYPE_XLXE, 64, 8, 25, {RAM, RAM, RAM, RAM}, 0, {RAM, RAM, RAM, RAM}},  // 1 MB from 8 KB
+		{MACHINE_TYPE_5200, 16, 16, 7, {Z, Z, Z, Z}, 0, {Z, Z, Z, Z}},                  // 40 KB from 16 KB
+		{MACHINE_TYPE_XLXE, 64, 16, 1, {RAM, RAM, 0, 1}, 0, {RAM, RAM, 0, 1}},
+		// the fixed bank is the type's last 8 KB, not the image's
+		{MACHINE_TYPE_XLXE, 64, 64, 12, {0, 1, 6, 7}, 0x0F, {6, 7, 6, 7}},
+		{MACHINE_TYPE_XLXE, 64, 1024, 26, {0, 1, 2, 3}, 0x7F, {0, 1, 2, 3}},
+		{MACHINE_TYPE_5200, 16, 64, 4, {4, 5, 6, 7}, 0, {4, 5, 6, 7}},
+		{MACHINE_TYPE_5200, 16, 1024, 4, {4, 5, 6, 7}, 0, {4, 5, 6, 7}},
+		{MACHINE_TYPE_5200, 16, 64, 7, {8, 9, 8, 9}, 0, {8, 9, 8, 9}},
+	};
 	fixture::TempDir dir;
-	fixture::start_machine(MACHINE_TYPE_XLXE, 64);
-	std::string path = dir.write("raw8.rom", fixture::numbered_cart_image(8));
-	ASSERT_EQ(cart_insert(path.c_str()), 8);
-	EXPECT_EQ(cart_type, 1);
-	fixture::LogCapture log;
-	cart_type = 25;  // 1 MB from an 8 KB image
-	cart_start();
-	EXPECT_EQ(cart_type, 0);
-	EXPECT_EQ(cart_image, nullptr);
-	EXPECT_EQ(mem_attrib[0xA000], MEM_ATTR_RAM);
-	EXPECT_TRUE(log.contains("Cartridge type 25 does not fit the 8 KB image: cartridge removed"));
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::to_string(c.image_kb) + " KB as type " + std::to_string(c.type));
+		fixture::start_machine(c.machine, c.ram_kb);
+		rtime_enabled = 0;
+		bool refused = cart_type_kb[c.type] > c.image_kb;
+		for (int w = 0; w < 4; w++)
+			memset(&mem_ram[0x8000 + w * 0x1000], c.machine == MACHINE_TYPE_5200 ? 0 : RAM_MARK[w], 0x1000);
+		std::string path = dir.write("raw.rom", fixture::numbered_cart_image(c.image_kb));
+		ASSERT_GT(cart_insert(path.c_str()), 0) << "a size several types share";
+		fixture::LogCapture log;
+		cart_type = c.type;
+		cart_start();
+		EXPECT_EQ(cart_type, refused ? 0 : c.type);
+		EXPECT_EQ(cart_image == nullptr, refused);
+		char removed[96];
+		snprintf(removed, sizeof removed, "Cartridge type %d does not fit the %d KB image: cartridge removed", c.type,
+		         c.image_kb);
+		EXPECT_EQ(log.contains(removed), refused);
+		for (int pass = 0; pass < 2; pass++) {
+			if (pass == 1)
+				access('W', 0xD500, c.write);
+			const int *expected = pass == 0 ? c.start : c.after;
+			for (int w = 0; w < 4; w++) {
+				uint16_t start = (uint16_t)(0x8000 + w * 0x1000);
+				EXPECT_EQ(window_content(start, RAM_MARK[w], expected[w]), expected_content(expected[w]))
+				    << "at " << std::hex << start << (pass ? " after the write" : "");
+			}
+		}
+		if (c.machine == MACHINE_TYPE_5200 && c.type == 4) {
+			EXPECT_EQ(window_content(0x4000, 0, 0), "block 0");
+		}
+		cart_remove();
+	}
+	rtime_enabled = 1;
 }
 
 // The 5200 from 4000 to BFFF in eight 4 KB windows; U: left as it was (0x77), Z: 0.

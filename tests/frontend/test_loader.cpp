@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -16,6 +17,7 @@
 #include "core/machine.h"
 #include "core/memory.h"
 #include "core/state.h"
+#include "frontend/browser.h"
 #include "frontend/fe_display.h"
 #include "frontend/fe_game.h"
 #include "frontend/fe_loader.h"
@@ -24,6 +26,7 @@
 #include "frontend/zip.h"
 #include "io/sio.h"
 #include "tests/frontend/fe_fixture.h"
+#include "tests/support/cart_images.h"
 #include "tests/support/disk_images.h"
 #include "tests/support/headless_machine.h"
 
@@ -70,16 +73,31 @@ std::string game_files_problem(void)
 	return p;
 }
 
-std::string zip_of(const fixture::TempDir &home, const std::string &member, const Bytes &content)
+std::string zip_of(const fixture::TempDir &home, const std::string &member, const Bytes &content,
+                   const std::string &path_in_home = "game.zip", const char *level = "-9")
 {
 	std::string dir = home.file("zipsrc");
 	std::string file = dir + "/" + member;
 	fixture::run_command("rm -rf " + dir + " && mkdir -p $(dirname " + file + ")");
 	fixture::write_bytes(file, content);
-	std::string path = home.file("game.zip");
+	std::string path = home.file(path_in_home);
 	remove(path.c_str());
-	fixture::run_command("cd " + dir + " && zip -q -9 " + path + " " + member);
+	fixture::run_command("cd " + dir + " && zip -q " + level + " " + path + " " + member);
 	return path;
+}
+
+// A zip that lists its member, whose stored bytes no longer match the member's CRC.
+std::string damaged_zip_of(const fixture::TempDir &home, const std::string &member, const std::string &path_in_home)
+{
+	Bytes content(3000);
+	for (size_t i = 0; i < content.size(); i++)
+		content[i] = (uint8_t)(i * 13 + 7);
+	std::string path = zip_of(home, member, content, path_in_home, "-0");
+	Bytes bytes = fixture::read_file(path);
+	auto at = std::search(bytes.begin(), bytes.end(), content.begin(), content.end());
+	EXPECT_NE(at, bytes.end()) << "the member is stored";
+	at[100] ^= 0xFF;
+	return fixture::write_bytes(path, bytes);
 }
 
 Bytes boot_disk(void)
@@ -98,6 +116,35 @@ Bytes cartridge_5200(void)
 	image[0x3FFE] = 0x00;
 	image[0x3FFF] = 0x40;  // start at $4000
 	return image;
+}
+
+// The 32 KB 5200 cartridge of tests/asm: it stores 0x53 at 0x3F00 once the console's
+// title has been shown.
+Bytes cartridge_5200_32k(void)
+{
+	return fixture::read_file(fixture::asm_path("cart_5200_32k"));
+}
+
+std::string as_text(const Bytes &bytes)
+{
+	return std::string(bytes.begin(), bytes.end());
+}
+
+Bytes as_bytes(const std::string &text)
+{
+	return Bytes(text.begin(), text.end());
+}
+
+// The file browser of "Load Rom 800" (kind 1), "Load Cart 5200" (kind 2) or a state (3),
+// opened on roms/ holding only this file, which A chooses.
+int choose_in_browser(const fixture::TempDir &home, int kind, const std::string &name, const Bytes &content)
+{
+	fixture::run_command("find " + home.file("roms") + " -mindepth 1 -delete");
+	fixture::write_bytes(home.file("roms/" + name), content);
+	browser_folders_ready = 0;
+	browser_cursor = 1;  // below ".."
+	fefix::Script script({fefix::rest(), fefix::press(PAD_A)});
+	return browser_request_file(kind);
 }
 
 // A state of a 48 KB 400/800 with a marker in memory.
@@ -176,10 +223,11 @@ TEST_F(Loader, SlotStateChosenInTheBrowserNamesItsGame)
 	EXPECT_EQ(machine_type, MACHINE_TYPE_OSB);
 	EXPECT_EQ(m.peek(0x600), 0x77);
 	EXPECT_EQ(fe_state.slots[2].exists, 1);
-	// a state that does not load: the game has changed, the machine has not
+	// a state that does not load: neither the game nor the machine changes
 	std::string bad = m.home().write("save/sav_bad_1.sta", "not a state");
 	EXPECT_EQ(fe_load_state_and_game_files(bad.c_str()), 1);
-	EXPECT_STREQ(fe_state.game_name, "bad");
+	EXPECT_STREQ(fe_state.game_name, "game");
+	EXPECT_EQ(fe_state.slots[2].exists, 1);
 	EXPECT_EQ(machine_type, MACHINE_TYPE_OSB);
 	// the built-in menus' reload after a cartridge change reads the files the same way
 	forget_game_files();
@@ -209,13 +257,121 @@ TEST_F(Loader, ZipMembersThatFitNothingOrClimbOutOfTheirFolder)
 	struct stat st;
 	EXPECT_EQ(stat(m.home().file("roms/evil.atr").c_str(), &st), 0) << "taken out under its own name";
 	EXPECT_NE(stat(m.home().file("evil.atr").c_str(), &st), 0) << "nothing outside the folder";
-	EXPECT_STREQ(fe_state.game_name, "hostile");
+	EXPECT_STREQ(fe_state.game_name, "before") << "200 bytes of 0x11 are no game: the load fails";
 	// a write-protected file of the member's name is not replaced
 	std::string taken = m.home().write("roms/evil.atr", "old");
 	chmod(taken.c_str(), 0444);
 	EXPECT_EQ(fe_load_program(hostile.c_str(), 1), 1);
 	EXPECT_EQ(fixture::read_file(taken), (Bytes{'o', 'l', 'd'}));
 	EXPECT_EQ(fixture::run_command("ls -A " + m.home().file("roms")), "evil.atr\n");
+}
+
+// A load that fails keeps the game in play: its name, slots, mapping, joystick, cheats and
+// settings, whatever files the failed file's own game has. The 5200 refusals and the zips
+// that give no member also leave the running machine and its cartridge as they were.
+TEST_F(Loader, AFailedLoadKeepsTheGameInPlay)
+{
+	fixture::HeadlessMachine m(fixture::xl_with_free_roms(false));
+	make_game_folders(m);
+	m.home().write("save/sav_game_0.sta", "a slot of the game");
+	m.home().write("game.a52", fixture::cart_file(4, as_text(cartridge_5200_32k())));
+	// what the failed files' games would bring
+	for (const char *game : {"empty", "broken", "bad"}) {
+		std::string g = game;
+		m.home().write("kbd/" + g + ".kbd", "B=1\n");
+		m.home().write("joy/" + g + ".joy", "kvo_reverse_analog=0\n");
+		m.home().write("cht/" + g + ".cht", "1,690,1,other\n");
+		m.home().write("set/" + g + ".set", "atari_view_fps=0\n");
+		m.home().write("save/sav_" + g + "_1.sta", "a slot of another game");
+	}
+	const struct Case {
+		const char *what;
+		int kind;
+		const char *name;  // in roms/
+		std::function<Bytes()> content;
+		bool machine_kept;
+	} cases[] = {
+		{"an empty .atr", 1, "empty.atr", [] { return Bytes(); }, false},
+		{"a zip whose disk cannot be read", 1, "broken.zip",
+		 [&] { return fixture::read_file(damaged_zip_of(m.home(), "BROKEN.ATR", "src.zip")); }, true},
+		{"a zip whose cartridge cannot be read", 2, "broken.zip",
+		 [&] { return fixture::read_file(damaged_zip_of(m.home(), "BROKEN.A52", "src.zip")); }, true},
+		{"a .a52 that is no cartridge", 2, "bad.a52", [] { return Bytes(8193, 'x'); }, true},
+		{"a CART file of an unknown type", 2, "bad.a52", [] { return as_bytes(fixture::cart_file(43, std::string(8192, 'x'))); },
+		 true},
+		{"a state that does not load", 3, "sav_bad_1.sta", [] { return as_bytes("not a state"); }, true},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		forget_game_files();
+		ASSERT_EQ(fe_load_cartridge_5200(m.home().file("game.a52").c_str(), 0), 0);
+		ASSERT_EQ(game_files_problem(), "");
+		ASSERT_TRUE(m.run_until([&] { return m.peek(0x3F00) == 0x53; }, 600)) << "the game runs";
+		ASSERT_EQ(fe_state.slots[0].exists, 1);
+		fixture::MachineSnapshot before = fixture::snapshot();
+		const uint8_t *image = cart_image;
+		Bytes content = c.content();
+		EXPECT_EQ(choose_in_browser(m.home(), c.kind, c.name, content), -1) << "Can't load file !";
+		EXPECT_EQ(game_files_problem(), "");
+		EXPECT_EQ(fe_state.slots[0].exists, 1) << "the game's slots";
+		EXPECT_EQ(fe_state.slots[1].exists, 0);
+		if (c.machine_kept) {
+			EXPECT_EQ(fixture::compare(before, fixture::snapshot()), "");
+			EXPECT_EQ(cart_type, 4);
+			EXPECT_EQ(cart_image, image);
+			EXPECT_EQ(std::string(cart_file_name), m.home().file("game.a52"));
+		}
+	}
+	// a cartridge that cannot be opened at all
+	EXPECT_EQ(fe_load_cartridge_5200(m.home().file("roms/gone.a52").c_str(), 0), 1);
+	EXPECT_STREQ(fe_state.game_name, "game");
+	browser_folders_ready = 0;
+	browser_cursor = 0;
+}
+
+// 5200 cartridges that once failed: a CART file with a bad checksum is warned about and
+// runs; a raw image larger than its type runs from its first 32 KB. Both come back from
+// a save slot.
+TEST_F(Loader, Cartridges5200WithABadChecksumOrALargerImageRun)
+{
+	Bytes program = cartridge_5200_32k();
+	ASSERT_EQ(program.size(), 32768u);
+	auto raw = [&](int kb) {
+		Bytes image = program;
+		image.resize((size_t)kb * 1024, 0xA5);
+		return image;
+	};
+	const struct Case {
+		const char *what;
+		Bytes content;
+		bool warned;
+	} cases[] = {
+		{"CART with a bad checksum",
+		 as_bytes(fixture::cart_file(4, as_text(program), cart_checksum(program.data(), (int)program.size()) ^ 1)), true},
+		{"raw 64 KB", raw(64), false},
+		{"raw 1 MB", raw(1024), false},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		fixture::HeadlessMachine m(fixture::xl_with_free_roms(false));
+		make_game_folders(m);
+		forget_game_files();
+		fixture::LogCapture log;
+		EXPECT_EQ(choose_in_browser(m.home(), 2, "game.a52", c.content), 1);
+		EXPECT_EQ(log.contains("Warning: bad CART checksum"), c.warned);
+		EXPECT_EQ(machine_type, MACHINE_TYPE_5200);
+		EXPECT_EQ(cart_type, 4);
+		EXPECT_EQ(game_files_problem(), "");
+		EXPECT_TRUE(m.run_until([&] { return m.peek(0x3F00) == 0x53; }, 600)) << "the cartridge did not run";
+		EXPECT_EQ(m.peek(0x3F01), 0x40) << "its first byte at $4000";
+		ASSERT_EQ(fe_save_slot(0), 0);
+		m.poke(0x3F00, 0);
+		ASSERT_EQ(fe_load_slot(0), 0);
+		EXPECT_EQ(cart_type, 4);
+		EXPECT_EQ(m.peek(0x3F00), 0x53);
+		browser_folders_ready = 0;
+		browser_cursor = 0;
+	}
 }
 
 TEST(Loader5200, AmbiguousRawImageGetsTheTypeOfItsSize)

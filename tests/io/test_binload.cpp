@@ -56,8 +56,9 @@ fixture::MachineSetup xl_with_host_dir(const std::string &dir)
 // The editor's entries hold the OS's own bytes and no injection code is registered.
 void expect_editor_restored(void)
 {
+	unsigned os_base = machine_type == MACHINE_TYPE_XLXE ? 0xC000 : 0xD800;
 	for (uint16_t at : {edev_open_addr, edev_close_addr, edev_get_addr, edev_put_addr})
-		EXPECT_EQ(memcmp(&mem_ram[at], &mem_os_rom[at - 0xC000], 3), 0) << std::hex << at;
+		EXPECT_EQ(memcmp(&mem_ram[at], &mem_os_rom[at - os_base], 3), 0) << std::hex << at;
 	for (int code = EDEV_ESCAPE_OPEN; code <= EDEV_ESCAPE_PUT; code++)
 		EXPECT_EQ(esc_handlers[code], nullptr) << code;
 }
@@ -350,6 +351,72 @@ TEST(Binload, BasicProgramsStartWithBasicSwitchedOff)
 		EXPECT_FALSE(m.screen_contains("READY") || m.screen_contains("Ready"));
 		EXPECT_EQ(mem_attrib[0xA000], MEM_ATTR_RAM);
 	}
+}
+
+// A listing accepted and, before BASIC has typed it in, something else: a bootable disk
+// opened, a cartridge inserted or the machine rebuilt. The listing goes; BASIC stays off
+// as DISABLE_BASIC says and nothing is typed at a later prompt.
+TEST(Binload, AWaitingBasicProgramGivesWayToWhatComesNext)
+{
+	enum Next { DISK, CARTRIDGE, REBUILD };
+	const struct Case {
+		const char *what;
+		int machine, ram_kb;
+		Next next;
+	} cases[] = {
+		{"400/800, a disk opened", MACHINE_TYPE_OSB, 48, DISK},
+		{"XL/XE, a disk opened", MACHINE_TYPE_XLXE, 64, DISK},
+		{"400/800, a cartridge inserted", MACHINE_TYPE_OSB, 48, CARTRIDGE},
+		{"XL/XE, a cartridge inserted", MACHINE_TYPE_XLXE, 64, CARTRIDGE},
+		{"400/800, the machine rebuilt", MACHINE_TYPE_OSB, 48, REBUILD},
+		{"XL/XE, the machine rebuilt", MACHINE_TYPE_XLXE, 64, REBUILD},
+	};
+	const Bytes basic = fixture::read_file(fixture::testdata_path("roms/ataribas.rom"));
+	ASSERT_EQ(basic.size(), 0x2000u);
+	auto shows_basic = [&] {
+		return mem_attrib[0xA000] == MEM_ATTR_ROM && memcmp(&mem_ram[0xA000], basic.data(), 0x2000) == 0;
+	};
+	// the disk's boot marks 0x601 and keeps the machine, as a game does
+	Bytes boot = {0x00, 0x01, 0x00, 0x07, 0x40, 0x07, 0xA9, 0x55, 0x8D, 0x01, 0x06, 0x4C, 0x0B, 0x07};
+	boot.resize(128, 0);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		fixture::HeadlessMachine m({c.machine, c.ram_kb, TV_MODE_NTSC, true, false, {}});
+		std::string disk = fixture::write_bytes(m.home().file("boot.atr"),
+		                                        fixture::make_disk({true, 128, 720, 0, false}, {{1, boot}}));
+		std::string listing = m.home().write("old.lst", "10 POKE 1536,17\n");
+		ASSERT_TRUE(binload_load_file(listing.c_str()));
+		ASSERT_EQ(binload_basic_type, BINLOAD_BASIC_LISTED);
+		switch (c.next) {
+		case DISK:
+			ASSERT_EQ(machine_open_file(disk.c_str(), 1, 1, 0), FILE_TYPE_ATR);
+			EXPECT_TRUE(m.run_until([&] { return m.peek(0x601) == 0x55; }, 300)) << "the disk boots";
+			break;
+		case CARTRIDGE:
+			ASSERT_EQ(cart_insert(no_boot_cartridge(m.home()).c_str()), 0);
+			machine_cold_start();
+			EXPECT_TRUE(m.run_until([&] { return m.peek(0x602) > 10; }, 300)) << "the cartridge runs";
+			break;
+		case REBUILD:
+			ASSERT_TRUE(machine_setup());
+			break;
+		}
+		EXPECT_EQ(binload_basic_type, BINLOAD_BASIC_NONE);
+		EXPECT_EQ(binload_file, nullptr);
+		EXPECT_EQ(edev_expected, nullptr) << "no prompt is watched";
+		expect_editor_restored();
+		EXPECT_FALSE(m.run_until([&] { return m.peek(0x600) == 17; }, 400)) << "the old listing was typed and run";
+		EXPECT_FALSE(shows_basic());
+		EXPECT_FALSE(m.screen_contains("READY") || m.screen_contains("Ready"));
+	}
+	// the front end chooses the next machine before it rebuilds: the editor's entries still
+	// get the bytes of the OS they belong to
+	fixture::HeadlessMachine m({MACHINE_TYPE_OSB, 48, TV_MODE_NTSC, true, false, {}});
+	ASSERT_TRUE(binload_load_file(m.home().write("old.lst", "10 POKE 1536,17\n").c_str()));
+	machine_type = MACHINE_TYPE_XLXE;
+	binload_cancel_program();
+	machine_type = MACHINE_TYPE_OSB;
+	expect_editor_restored();
 }
 
 TEST(Binload, LprintReachesThePrintCommand)
