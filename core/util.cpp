@@ -146,14 +146,19 @@ UtilOutputFile::UtilOutputFile(const char *path) : target_(follow_links(path))
 	// write, or one its owner has write-protected (a process that may write anything, as
 	// root on the device, would otherwise replace it).
 	struct stat old;
-	bool exists = stat(target_.c_str(), &old) == 0;
+	bool exists = stat(path, &old) == 0;
+	// written in place through the name as given: the kernel also follows the links that
+	// name no file of their own (/dev/stdout, a descriptor's pipe)
+	bool in_place = exists && (!S_ISREG(old.st_mode) || old.st_nlink > 1);
+	if (in_place)
+		target_ = path;
 	if (exists && !(old.st_mode & S_IWUSR))
 		error_ = EACCES;
 	else if (exists && faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
 		error_ = errno;
 	if (error_ != 0)
 		return;
-	if (exists && (!S_ISREG(old.st_mode) || old.st_nlink > 1)) {
+	if (in_place) {
 		open_in_place(S_ISREG(old.st_mode));
 		return;
 	}

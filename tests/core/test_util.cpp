@@ -260,6 +260,15 @@ TEST(Util, TargetsThatAreNotPlainFilesOfTheirOwnAreWrittenInPlace)
 			EXPECT_TRUE(writers[w](path));
 			EXPECT_EQ(reader.bytes(), expected) << "the bytes reach the terminal's other side";
 		}
+		{
+			SCOPED_TRACE("a pipe named by its descriptor, as /dev/stdout names standard output");
+			int ends[2];
+			ASSERT_EQ(pipe(ends), 0);
+			fixture::PipeReader reader(ends[0], expected.size(), 5000);
+			EXPECT_TRUE(writers[w]("/proc/self/fd/" + std::to_string(ends[1])));
+			close(ends[1]);
+			EXPECT_EQ(reader.bytes(), expected);
+		}
 		int entries = 0;
 		for (const auto &e : std::filesystem::directory_iterator(tree.path()))
 			entries += !e.is_directory();
