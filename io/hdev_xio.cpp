@@ -167,6 +167,11 @@ void remove_directory(void)
 {
 	if (!hdev_resolve_iocb_path(0))
 		return;
+	if (hdev_relative_path[0] == '\0') {
+		// the unit's own directory is its root, kept like a locked file
+		hdev_set_status(HDEV_LOCKED);
+		return;
+	}
 	if (rmdir(hdev_host_path) == 0)
 		hdev_set_status(HDEV_OK);
 	else

@@ -813,6 +813,23 @@ TEST(HDeviceThroughCio, CommandsOfAProgramOnTheHost)
 		 [&] { deep = std::make_unique<DeepFile>(4092, marked(0x44)); },
 		 [&] { return std::vector{cio_xio(1, 0x28, "H3:" + deep->atari(), 0, 0x80)}; }, {1},
 		 [&] { EXPECT_EQ(m.peek(MARK), 0x44); }},
+		// the unit's own folder stays, as a locked file does
+		{"RMDIR of the unit itself", [&] { fs::create_directory(h2.file("SUB")); },
+		 [] {
+			 return std::vector{cio_xio(1, 0x2B, "H1:"),      cio_xio(1, 0x2B, "H1:>"),  cio_xio(1, 0x2B, "H2:SUB><"),
+			                    cio_xio(1, 0x29, "H2:SUB"),   cio_xio(1, 0x2B, "H2:<"),  cio_xio(1, 0x2B, "H3:")};
+		 },
+		 {167, 167, 167, 1, 167, 167},
+		 [&] {
+			 EXPECT_TRUE(fs::is_directory(h1.path()));
+			 EXPECT_TRUE(fs::is_directory(h2.file("SUB")));
+		 }},
+		{"RMDIR of an empty folder", [&] { fs::create_directory(h1.file("SUB")); },
+		 [] { return std::vector{cio_xio(1, 0x2B, "H1:SUB")}; }, {1},
+		 [&] {
+			 EXPECT_FALSE(fs::exists(h1.file("SUB")));
+			 EXPECT_TRUE(fs::is_directory(h1.path()));
+		 }},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
