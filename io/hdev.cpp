@@ -36,8 +36,6 @@ char hdev_host_path[HDEV_PATH_SIZE];
 
 namespace {
 
-// The longest name or path a unit takes, in characters.
-constexpr size_t NAME_LIMIT = HDEV_PATH_SIZE - 2;
 constexpr uint8_t EOL = 0x9B;
 
 DIR *search_dir;
@@ -97,7 +95,7 @@ FILE *make_listing(bool long_format)
 		path += path.empty() || path.back() == '/' ? "*.*" : "/*.*";
 		relative += relative.empty() ? "*.*" : "/*.*";
 	}
-	if (path.size() > NAME_LIMIT || !hdev_open_directory(path.c_str()))
+	if (path.size() > HDEV_NAME_MAX || !hdev_open_directory(path.c_str()))
 		return nullptr;
 	FILE *f = tmpfile();
 	if (f == nullptr)
@@ -244,7 +242,7 @@ int hdev_map_name(int unit, const char *name)
 	std::string path;
 	for (const std::string &part : parts)
 		path += (path.empty() ? "" : "/") + part;
-	if (path.size() >= NAME_LIMIT)
+	if (path.size() > HDEV_NAME_MAX)
 		return HDEV_BAD_NAME;
 	util_strlcpy(hdev_relative_path, path.c_str(), HDEV_PATH_SIZE);
 	return HDEV_OK;
@@ -265,7 +263,7 @@ int hdev_resolve_path(int unit, char *name_buffer)
 	a++;
 	size_t len = 0;
 	for (; hdev_is_name_char(mem_ram[a]); a++) {
-		if (len >= NAME_LIMIT) {
+		if (len >= HDEV_NAME_MAX) {
 			hdev_set_status(HDEV_BAD_NAME);
 			return -1;
 		}
@@ -286,7 +284,7 @@ int hdev_join_host_path(int unit)
 	const char *dir = hdev_dirs[unit];
 	size_t dl = strlen(dir);
 	bool slash = dl > 0 && dir[dl - 1] != '/' && hdev_relative_path[0] != '/';
-	if (dl + (slash ? 1 : 0) + strlen(hdev_relative_path) >= HDEV_PATH_SIZE - 1) {
+	if (dl + (slash ? 1 : 0) + strlen(hdev_relative_path) > HDEV_NAME_MAX) {
 		hdev_set_status(HDEV_BAD_NAME);
 		return 0;
 	}

@@ -92,7 +92,7 @@ void hdev_rename(void)
 	size_t len = 0;
 	for (; hdev_is_name_char(mem_ram[a]); a++) {
 		// a new name stays in the directory of the old one
-		if (len >= HDEV_PATH_SIZE - 2 || hdev_is_separator(mem_ram[a])) {
+		if (len >= HDEV_NAME_MAX || hdev_is_separator(mem_ram[a])) {
 			hdev_set_status(HDEV_BAD_NAME);
 			return;
 		}
@@ -117,7 +117,7 @@ void hdev_rename(void)
 		}
 		std::string to = renamed(new_name, name);
 		util_split_path(full, dir, nullptr, HDEV_PATH_SIZE, 0);
-		bool fits = strlen(dir) + to.size() + 1 < HDEV_PATH_SIZE - 1;
+		bool fits = strlen(dir) + 1 + to.size() <= HDEV_NAME_MAX;
 		if (fits)
 			util_join_path(target, dir, to.c_str(), HDEV_PATH_SIZE);
 		if (fits && !to.empty() && to != "." && to != ".." && !replaces_another_file(full, target) &&

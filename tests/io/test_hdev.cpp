@@ -180,7 +180,14 @@ TEST_F(HDevice, LongNamesAndBadUnitsAreRefused)
 		int x, unit, status;
 	} cases[] = {
 		{"4093 characters", "H1:" + std::string(4093, 'A'), 0x10, 1, 1},
-		{"4094 characters", "H1:" + std::string(4094, 'A'), 0x10, 1, 165},
+		{"4094 characters", "H1:" + std::string(4094, 'A'), 0x10, 1, 1},
+		{"4095 characters", "H1:" + std::string(4095, 'A'), 0x10, 1, 165},
+		{"a path of 4094 characters", "H1:" + std::string(2000, 'A') + ">" + std::string(2093, 'B'), 0x10, 1, 1},
+		{"a path of 4095 characters", "H1:" + std::string(2000, 'A') + ">" + std::string(2094, 'B'), 0x10, 1, 165},
+		{"4094 characters that come back short", "H1:" + std::string(2000, 'A') + ">..>" + std::string(2090, 'B'),
+		 0x10, 1, 1},
+		{"4095 characters that come back short", "H1:" + std::string(2000, 'A') + ">..>" + std::string(2091, 'B'),
+		 0x10, 1, 165},
 		{"a path that grows too long", "H1:" + std::string(2000, 'A') + ">" + std::string(2000, 'B') + ">" +
 		                                   std::string(200, 'C'), 0x10, 1, 165},
 		{"unit 0", "H0:A", 0x10, 0, 160},
@@ -781,6 +788,7 @@ TEST(HDeviceThroughCio, CommandsOfAProgramOnTheHost)
 	static constexpr uint16_t MARK = 0x06A0;  // each executable writes its own mark here
 	auto marked = [](uint8_t mark) { return exe({{MARK, {mark}}}); };
 	std::unique_ptr<DeepFile> deep;
+	const std::string long_new_name = std::string(4094, 'N');
 
 	struct Case {
 		const char *what;
@@ -830,6 +838,24 @@ TEST(HDeviceThroughCio, CommandsOfAProgramOnTheHost)
 			 EXPECT_FALSE(fs::exists(h1.file("SUB")));
 			 EXPECT_TRUE(fs::is_directory(h1.path()));
 		 }},
+		{"a name of 4094 characters", [&] { deep = std::make_unique<DeepFile>(4094, "DEEP"); },
+		 [&] { return std::vector{cio_open(1, "H3:" + deep->atari(), 4), cio_get(1, 4), cio_close(1)}; }, {1, 1, 1},
+		 [&] { EXPECT_EQ(program.buffer(1), "DEEP"); }},
+		{"a name of 4095 characters", [&] { deep = std::make_unique<DeepFile>(4095, "DEEP"); },
+		 [&] { return std::vector{cio_open(1, "H3:" + deep->atari(), 4)}; }, {165}, nullptr},
+		{"RENAME of a name of 4094 characters", [&] { deep = std::make_unique<DeepFile>(4094, "DEEP"); },
+		 [&] { return std::vector{cio_xio(1, 0x20, "H3:" + deep->atari() + ",NEW.TXT")}; }, {1},
+		 [&] {
+			 EXPECT_FALSE(fs::exists(deep->host()));
+			 EXPECT_TRUE(fs::exists(deep->folder() + "/NEW.TXT"));
+		 }},
+		// taken as a name, which the host then cannot hold
+		{"RENAME to a new name of 4094 characters", [&] { h1.write("OLD.TXT", "x"); },
+		 [&] { return std::vector{cio_xio(1, 0x20, "H1:OLD.TXT," + long_new_name)}; }, {170},
+		 [&] { EXPECT_TRUE(fs::exists(h1.file("OLD.TXT"))); }},
+		{"RENAME to a new name of 4095 characters", [&] { h1.write("OLD.TXT", "x"); },
+		 [&] { return std::vector{cio_xio(1, 0x20, "H1:OLD.TXT," + long_new_name + "N")}; }, {165},
+		 [&] { EXPECT_TRUE(fs::exists(h1.file("OLD.TXT"))); }},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
