@@ -22,6 +22,7 @@ int hdev_read_only = 1;
 int hdev_patch_enabled = 1;
 
 FILE *hdev_files[8];
+int hdev_file_units[8];
 int hdev_translate_eol[8];
 int hdev_cr_seen[8];
 char hdev_last_op[8];
@@ -456,12 +457,20 @@ void hdev_close_all(void)
 		close_iocb_file(i);
 }
 
+void hdev_close_unit(int unit)
+{
+	for (int i = 0; i < 8; i++)
+		if (hdev_file_units[i] == unit)
+			close_iocb_file(i);
+}
+
 void hdev_open(void)
 {
 	devices_log_call("HHOPEN");
 	if (!hdev_resolve_iocb_path(1))
 		return;
 	int iocb = hdev_iocb;
+	int unit = hdev_unit;
 	close_iocb_file(iocb);
 	hdev_last_op[iocb] = 'o';
 	hdev_cr_seen[iocb] = 0;
@@ -503,6 +512,7 @@ void hdev_open(void)
 		return;
 	}
 	hdev_files[iocb] = f;
+	hdev_file_units[iocb] = unit;
 	hdev_set_status(HDEV_OK);
 }
 
