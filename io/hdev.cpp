@@ -22,6 +22,7 @@ int hdev_read_only = 1;
 int hdev_patch_enabled = 1;
 
 FILE *hdev_files[8];
+int hdev_file_units[8];
 int hdev_translate_eol[8];
 int hdev_cr_seen[8];
 char hdev_last_op[8];
@@ -36,8 +37,6 @@ char hdev_host_path[HDEV_PATH_SIZE];
 
 namespace {
 
-// The longest name or path a unit takes, in characters.
-constexpr size_t NAME_LIMIT = HDEV_PATH_SIZE - 2;
 constexpr uint8_t EOL = 0x9B;
 
 DIR *search_dir;
@@ -97,7 +96,7 @@ FILE *make_listing(bool long_format)
 		path += path.empty() || path.back() == '/' ? "*.*" : "/*.*";
 		relative += relative.empty() ? "*.*" : "/*.*";
 	}
-	if (path.size() > NAME_LIMIT || !hdev_open_directory(path.c_str()))
+	if (path.size() > HDEV_NAME_MAX || !hdev_open_directory(path.c_str()))
 		return nullptr;
 	FILE *f = tmpfile();
 	if (f == nullptr)
@@ -244,7 +243,7 @@ int hdev_map_name(int unit, const char *name)
 	std::string path;
 	for (const std::string &part : parts)
 		path += (path.empty() ? "" : "/") + part;
-	if (path.size() >= NAME_LIMIT)
+	if (path.size() > HDEV_NAME_MAX)
 		return HDEV_BAD_NAME;
 	util_strlcpy(hdev_relative_path, path.c_str(), HDEV_PATH_SIZE);
 	return HDEV_OK;
@@ -265,7 +264,7 @@ int hdev_resolve_path(int unit, char *name_buffer)
 	a++;
 	size_t len = 0;
 	for (; hdev_is_name_char(mem_ram[a]); a++) {
-		if (len >= NAME_LIMIT) {
+		if (len >= HDEV_NAME_MAX) {
 			hdev_set_status(HDEV_BAD_NAME);
 			return -1;
 		}
@@ -286,7 +285,7 @@ int hdev_join_host_path(int unit)
 	const char *dir = hdev_dirs[unit];
 	size_t dl = strlen(dir);
 	bool slash = dl > 0 && dir[dl - 1] != '/' && hdev_relative_path[0] != '/';
-	if (dl + (slash ? 1 : 0) + strlen(hdev_relative_path) >= HDEV_PATH_SIZE - 1) {
+	if (dl + (slash ? 1 : 0) + strlen(hdev_relative_path) > HDEV_NAME_MAX) {
 		hdev_set_status(HDEV_BAD_NAME);
 		return 0;
 	}
@@ -458,12 +457,20 @@ void hdev_close_all(void)
 		close_iocb_file(i);
 }
 
+void hdev_close_unit(int unit)
+{
+	for (int i = 0; i < 8; i++)
+		if (hdev_file_units[i] == unit)
+			close_iocb_file(i);
+}
+
 void hdev_open(void)
 {
 	devices_log_call("HHOPEN");
 	if (!hdev_resolve_iocb_path(1))
 		return;
 	int iocb = hdev_iocb;
+	int unit = hdev_unit;
 	close_iocb_file(iocb);
 	hdev_last_op[iocb] = 'o';
 	hdev_cr_seen[iocb] = 0;
@@ -505,6 +512,7 @@ void hdev_open(void)
 		return;
 	}
 	hdev_files[iocb] = f;
+	hdev_file_units[iocb] = unit;
 	hdev_set_status(HDEV_OK);
 }
 

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #define HDEV_PATH_SIZE 4096
+#define HDEV_NAME_MAX (HDEV_PATH_SIZE - 2)  // the longest name or path, as a joined host path holds it
 #define HDEV_DATE_SIZE 24  // a listing's date, "MM-DD-YY HH:MMa"
 
 // Settings
@@ -60,6 +61,7 @@ enum {
 
 // Per IOCB (X / 16)
 extern FILE *hdev_files[8];
+extern int hdev_file_units[8];  // the unit (0 to 3) each open file was opened on
 extern int hdev_translate_eol[8];
 extern int hdev_cr_seen[8];
 extern char hdev_last_op[8];  // 'o' after OPEN, 'r' after GET, 'w' after PUT
@@ -87,6 +89,7 @@ void hdev_keep_hatabs_entry(void);
 
 int hdev_count_open_files(void);
 void hdev_close_all(void);
+void hdev_close_unit(int unit);  // the files opened on one unit (0 to 3)
 
 // Status in Y with N; a failure also sets hdev_unit to -1.
 void hdev_set_status(int status);

@@ -92,7 +92,7 @@ void hdev_rename(void)
 	size_t len = 0;
 	for (; hdev_is_name_char(mem_ram[a]); a++) {
 		// a new name stays in the directory of the old one
-		if (len >= HDEV_PATH_SIZE - 2 || hdev_is_separator(mem_ram[a])) {
+		if (len >= HDEV_NAME_MAX || hdev_is_separator(mem_ram[a])) {
 			hdev_set_status(HDEV_BAD_NAME);
 			return;
 		}
@@ -117,7 +117,7 @@ void hdev_rename(void)
 		}
 		std::string to = renamed(new_name, name);
 		util_split_path(full, dir, nullptr, HDEV_PATH_SIZE, 0);
-		bool fits = strlen(dir) + to.size() + 1 < HDEV_PATH_SIZE - 1;
+		bool fits = strlen(dir) + 1 + to.size() <= HDEV_NAME_MAX;
 		if (fits)
 			util_join_path(target, dir, to.c_str(), HDEV_PATH_SIZE);
 		if (fits && !to.empty() && to != "." && to != ".." && !replaces_another_file(full, target) &&
@@ -167,6 +167,11 @@ void remove_directory(void)
 {
 	if (!hdev_resolve_iocb_path(0))
 		return;
+	if (hdev_relative_path[0] == '\0') {
+		// the unit's own directory is its root, kept like a locked file
+		hdev_set_status(HDEV_LOCKED);
+		return;
+	}
 	if (rmdir(hdev_host_path) == 0)
 		hdev_set_status(HDEV_OK);
 	else
@@ -373,19 +378,16 @@ void hdev_load_segments(void)
 
 namespace {
 
-// Map a name on a unit and open it for reading (*f stays null when it does not open);
-// 0 with the status set when the name does not map.
-bool open_mapped(int unit, const std::string &name, FILE **f)
+// Map a name on a unit and open it for reading (*f stays null when it does not open):
+// the mapping's status.
+int open_mapped(int unit, const std::string &name, FILE **f)
 {
 	int status = hdev_map_name(unit, name.c_str());
-	if (status != HDEV_OK) {
-		hdev_set_status(status);
-		return false;
-	}
-	if (!hdev_join_host_path(unit))
-		return false;
-	*f = hdev_open_host_file("rb");
-	return true;
+	if (status == HDEV_OK && !hdev_join_host_path(unit))
+		status = HDEV_BAD_NAME;
+	if (status == HDEV_OK)
+		*f = hdev_open_host_file("rb");
+	return status;
 }
 
 } // namespace
@@ -397,7 +399,9 @@ void hdev_load_executable(int flags_from_aux1)
 	int own_unit = hdev_unit;
 	std::string name = hdev_atari_name;
 	FILE *f = nullptr;
-	for (const char *entry = hdev_exe_path; f == nullptr && *entry != '\0';) {
+	// the search path serves relative names: an absolute one already says where its file is
+	const char *entry = hdev_is_separator((uint8_t)name[0]) ? "" : hdev_exe_path;
+	while (f == nullptr && *entry != '\0') {
 		const char *semi = strchr(entry, ';');
 		std::string e(entry, semi != nullptr ? (size_t)(semi - entry) : strlen(entry));
 		entry += e.size() + (semi != nullptr);
@@ -407,11 +411,16 @@ void hdev_load_executable(int flags_from_aux1)
 			e.erase(0, 3);
 		}
 		std::string combined = e.empty() || hdev_is_separator((uint8_t)e.back()) ? e + name : e + ">" + name;
-		if (!open_mapped(unit, combined, &f))
-			return;
+		// a prefix that makes the name unmappable (too long, say) passes it on to the next entry
+		open_mapped(unit, combined, &f);
 	}
-	if (f == nullptr && !open_mapped(own_unit, name, &f))
-		return;
+	if (f == nullptr) {
+		int status = open_mapped(own_unit, name, &f);
+		if (status != HDEV_OK) {
+			hdev_set_status(status);
+			return;
+		}
+	}
 	if (f == nullptr) {
 		hdev_set_status(HDEV_NOT_FOUND);
 		return;

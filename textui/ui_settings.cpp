@@ -210,7 +210,7 @@ void change_hdev_root(int unit, bool empty)
 	} else if (!pick_directory(hdev_dirs[unit])) {
 		return;
 	}
-	hdev_close_all();
+	hdev_close_unit(unit);
 	hdev_current_dirs[unit][0] = '\0';
 }
 

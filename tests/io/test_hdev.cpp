@@ -9,6 +9,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include "io/binload.h"
 #include "io/devices.h"
 #include "io/hdev.h"
+#include "tests/support/cio_program.h"
 #include "tests/support/cpu_fixture.h"
 #include "tests/support/headless_machine.h"
 
@@ -177,7 +180,14 @@ TEST_F(HDevice, LongNamesAndBadUnitsAreRefused)
 		int x, unit, status;
 	} cases[] = {
 		{"4093 characters", "H1:" + std::string(4093, 'A'), 0x10, 1, 1},
-		{"4094 characters", "H1:" + std::string(4094, 'A'), 0x10, 1, 165},
+		{"4094 characters", "H1:" + std::string(4094, 'A'), 0x10, 1, 1},
+		{"4095 characters", "H1:" + std::string(4095, 'A'), 0x10, 1, 165},
+		{"a path of 4094 characters", "H1:" + std::string(2000, 'A') + ">" + std::string(2093, 'B'), 0x10, 1, 1},
+		{"a path of 4095 characters", "H1:" + std::string(2000, 'A') + ">" + std::string(2094, 'B'), 0x10, 1, 165},
+		{"4094 characters that come back short", "H1:" + std::string(2000, 'A') + ">..>" + std::string(2090, 'B'),
+		 0x10, 1, 1},
+		{"4095 characters that come back short", "H1:" + std::string(2000, 'A') + ">..>" + std::string(2091, 'B'),
+		 0x10, 1, 165},
 		{"a path that grows too long", "H1:" + std::string(2000, 'A') + ">" + std::string(2000, 'B') + ">" +
 		                                   std::string(200, 'C'), 0x10, 1, 165},
 		{"unit 0", "H0:A", 0x10, 0, 160},
@@ -714,6 +724,157 @@ TEST(HDeviceThroughCio, CProgramReadsWritesRenamesAndRemoves)
 	EXPECT_EQ(std::string(written.begin(), written.end()), "WRITTEN BY C\x9B");
 	EXPECT_FALSE(fs::exists(host.file("OUT.TXT")));
 	EXPECT_FALSE(fs::exists(host.file("GONE.TXT")));
+}
+
+// A file below the current directory whose relative name has exactly `length` (more than
+// 200) characters, in folders of 200: the host takes such a name only relative, so it is
+// made and removed by relative names.
+class DeepFile {
+public:
+	DeepFile(size_t length, const std::string &content)
+	{
+		std::string path;
+		for (char letter = 'A'; length - path.size() > 200; letter++) {
+			path += std::string(std::min<size_t>(200, length - path.size() - 2), letter);
+			EXPECT_EQ(mkdir(path.c_str(), 0755), 0) << "level " << dirs_.size();
+			dirs_.push_back(path);
+			path += "/";
+		}
+		path += std::string(length - path.size(), 'F');
+		file_ = path;
+		FILE *f = fopen(path.c_str(), "wb");
+		EXPECT_NE(f, nullptr);
+		if (f != nullptr) {
+			fwrite(content.data(), 1, content.size(), f);
+			fclose(f);
+		}
+	}
+	~DeepFile()
+	{
+		std::error_code ec;
+		for (const fs::directory_entry &e : fs::directory_iterator(dirs_.back(), ec))
+			unlink(e.path().c_str());
+		for (auto d = dirs_.rbegin(); d != dirs_.rend(); ++d)
+			rmdir(d->c_str());
+	}
+	const std::string &host() const { return file_; }
+	const std::string &folder() const { return dirs_.back(); }
+	std::string atari() const
+	{
+		std::string name = file_;
+		std::replace(name.begin(), name.end(), '/', '>');
+		return name;
+	}
+
+private:
+	std::vector<std::string> dirs_;
+	std::string file_;
+};
+
+// Programs meet H: through the OS: CIO finds the handler in HATABS and hands it the
+// IOCB. Each row runs its calls from a cc65 program and looks at the host afterwards.
+TEST(HDeviceThroughCio, CommandsOfAProgramOnTheHost)
+{
+	using fixture::cio_close;
+	using fixture::cio_get;
+	using fixture::cio_open;
+	using fixture::cio_xio;
+	fixture::TempDir h1, h2;
+	fixture::MachineSetup setup = fixture::xl_with_free_roms(false);
+	setup.args = {"-H1", h1.path(), "-H2", h2.path(), "-hreadwrite"};  // H3: the current directory
+	fixture::HeadlessMachine m(setup);
+	fixture::CioProgram program(m);
+	ASSERT_TRUE(program.ready());
+	static constexpr uint16_t MARK = 0x06A0;  // each executable writes its own mark here
+	auto marked = [](uint8_t mark) { return exe({{MARK, {mark}}}); };
+	std::unique_ptr<DeepFile> deep;
+	const std::string long_new_name = std::string(4094, 'N');
+
+	struct Case {
+		const char *what;
+		std::function<void()> arrange;
+		std::function<std::vector<fixture::CioCall>()> calls;  // once arranged
+		std::vector<int> statuses;
+		std::function<void()> check;
+	};
+	const Case cases[] = {
+		{"LOAD of an absolute name", [&] { h1.write("GAMES/OK.XEX", marked(0x47)); },
+		 [] { return std::vector{cio_xio(1, 0x28, "H1:>GAMES>OK.XEX", 0, 0x80)}; }, {1},
+		 [&] { EXPECT_EQ(m.peek(MARK), 0x47); }},
+		{"an absolute name passes the search path by",
+		 [&] {
+			 h1.write("DOS/OK.XEX", marked(0x11));
+			 h1.write("OK.XEX", marked(0x22));
+			 h2.write("OK.XEX", marked(0x33));
+			 util_strlcpy(hdev_exe_path, "H2:;H1:>DOS", HDEV_PATH_SIZE);
+		 },
+		 [] { return std::vector{cio_xio(1, 0x28, "H1:>OK.XEX", 0, 0x80)}; }, {1},
+		 [&] { EXPECT_EQ(m.peek(MARK), 0x22); }},
+		{"a relative name follows the search path",
+		 [&] {
+			 h1.write("DOS/OK.XEX", marked(0x11));
+			 h1.write("OK.XEX", marked(0x22));
+		 },
+		 [] { return std::vector{cio_xio(1, 0x28, "H1:OK.XEX", 0, 0x80)}; }, {1},
+		 [&] { EXPECT_EQ(m.peek(MARK), 0x11); }},
+		{"LOAD of a name the search path makes too long",
+		 [&] { deep = std::make_unique<DeepFile>(4092, marked(0x44)); },
+		 [&] { return std::vector{cio_xio(1, 0x28, "H3:" + deep->atari(), 0, 0x80)}; }, {1},
+		 [&] { EXPECT_EQ(m.peek(MARK), 0x44); }},
+		// the unit's own folder stays, as a locked file does
+		{"RMDIR of the unit itself", [&] { fs::create_directory(h2.file("SUB")); },
+		 [] {
+			 return std::vector{cio_xio(1, 0x2B, "H1:"),      cio_xio(1, 0x2B, "H1:>"),  cio_xio(1, 0x2B, "H2:SUB><"),
+			                    cio_xio(1, 0x29, "H2:SUB"),   cio_xio(1, 0x2B, "H2:<"),  cio_xio(1, 0x2B, "H3:")};
+		 },
+		 {167, 167, 167, 1, 167, 167},
+		 [&] {
+			 EXPECT_TRUE(fs::is_directory(h1.path()));
+			 EXPECT_TRUE(fs::is_directory(h2.file("SUB")));
+		 }},
+		{"RMDIR of an empty folder", [&] { fs::create_directory(h1.file("SUB")); },
+		 [] { return std::vector{cio_xio(1, 0x2B, "H1:SUB")}; }, {1},
+		 [&] {
+			 EXPECT_FALSE(fs::exists(h1.file("SUB")));
+			 EXPECT_TRUE(fs::is_directory(h1.path()));
+		 }},
+		{"a name of 4094 characters", [&] { deep = std::make_unique<DeepFile>(4094, "DEEP"); },
+		 [&] { return std::vector{cio_open(1, "H3:" + deep->atari(), 4), cio_get(1, 4), cio_close(1)}; }, {1, 1, 1},
+		 [&] { EXPECT_EQ(program.buffer(1), "DEEP"); }},
+		{"a name of 4095 characters", [&] { deep = std::make_unique<DeepFile>(4095, "DEEP"); },
+		 [&] { return std::vector{cio_open(1, "H3:" + deep->atari(), 4)}; }, {165}, nullptr},
+		{"RENAME of a name of 4094 characters", [&] { deep = std::make_unique<DeepFile>(4094, "DEEP"); },
+		 [&] { return std::vector{cio_xio(1, 0x20, "H3:" + deep->atari() + ",NEW.TXT")}; }, {1},
+		 [&] {
+			 EXPECT_FALSE(fs::exists(deep->host()));
+			 EXPECT_TRUE(fs::exists(deep->folder() + "/NEW.TXT"));
+		 }},
+		// taken as a name, which the host then cannot hold
+		{"RENAME to a new name of 4094 characters", [&] { h1.write("OLD.TXT", "x"); },
+		 [&] { return std::vector{cio_xio(1, 0x20, "H1:OLD.TXT," + long_new_name)}; }, {170},
+		 [&] { EXPECT_TRUE(fs::exists(h1.file("OLD.TXT"))); }},
+		{"RENAME to a new name of 4095 characters", [&] { h1.write("OLD.TXT", "x"); },
+		 [&] { return std::vector{cio_xio(1, 0x20, "H1:OLD.TXT," + long_new_name + "N")}; }, {165},
+		 [&] { EXPECT_TRUE(fs::exists(h1.file("OLD.TXT"))); }},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		for (const fixture::TempDir *d : {&h1, &h2}) {
+			fs::remove_all(d->path());
+			fs::create_directory(d->path());
+		}
+		memset(hdev_current_dirs, 0, sizeof hdev_current_dirs);
+		util_strlcpy(hdev_exe_path, "H1:>DOS;>DOS", HDEV_PATH_SIZE);
+		m.poke(MARK, 0);
+		c.arrange();
+		std::vector<fixture::CioCall> calls = c.calls();
+		EXPECT_EQ(program.run(calls), c.statuses);
+		ASSERT_TRUE(program.ready());
+		if (c.check)
+			c.check();
+		deep.reset();
+	}
+	memset(hdev_current_dirs, 0, sizeof hdev_current_dirs);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "io/sio.h"
 #include "io/sound.h"
 #include "textui/ui.h"
+#include "tests/support/cio_program.h"
 #include "tests/support/headless_machine.h"
 #include "tests/support/ui_screen.h"
 
@@ -157,6 +158,9 @@ TEST_F(UiSettings, RowsAndTheirEffects)
 		 }},
 		{"a new H: root starts at its top and closes the files below it", [] {
 			 hdev_files[3] = tmpfile();
+			 hdev_file_units[3] = 1;
+			 hdev_files[5] = tmpfile();
+			 hdev_file_units[5] = 2;
 			 snprintf(hdev_dirs[1], sizeof hdev_dirs[1], "/somewhere");
 			 snprintf(hdev_current_dirs[1], sizeof hdev_current_dirs[1], "GAMES/");
 			 snprintf(hdev_current_dirs[2], sizeof hdev_current_dirs[2], "DOS/");
@@ -166,7 +170,9 @@ TEST_F(UiSettings, RowsAndTheirEffects)
 			 EXPECT_STREQ(hdev_dirs[1], "");
 			 EXPECT_STREQ(hdev_current_dirs[1], "");
 			 EXPECT_STREQ(hdev_current_dirs[2], "DOS/") << "the other units keep theirs";
-			 EXPECT_EQ(hdev_count_open_files(), 0);
+			 EXPECT_EQ(hdev_files[3], nullptr);
+			 EXPECT_NE(hdev_files[5], nullptr) << "a file of H3: stays open";
+			 hdev_close_all();
 		 }},
 	};
 	for (const Case &c : cases) {
@@ -328,6 +334,41 @@ TEST_F(UiSettings, AdvancedHOptions)
 	EXPECT_EQ(s[19].hint(), "") << "H1: is at its root";
 	EXPECT_EQ(s[20].hint(), "Backspace: reset to root");
 	EXPECT_EQ(s[21].line(6), "H2:");
+}
+
+// A program reads a file on H1: and one on H2: while the user gives H1: a new root.
+TEST_F(UiSettings, ANewHRootClosesTheFilesOfItsUnitOnly)
+{
+	using fixture::cio_close;
+	using fixture::cio_get;
+	using fixture::cio_open;
+	fixture::TempDir dir2;
+	dir.write("sub/A.TXT", "ABCD");
+	dir2.write("B.TXT", "WXYZ");
+	fixture::CioProgram program(machine);
+	ASSERT_TRUE(program.ready());
+	struct Case {
+		const char *what;
+		std::vector<int> keys;  // Escape follows
+		std::string root;
+	} cases[] = {
+		{"Backspace empties it", ui_downs(6, {key::BACKSPACE}), ""},
+		{"a directory picked", ui_downs(6, {key::RETURN, key::BACKSPACE, key::SPACE}), dir.path()},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		snprintf(hdev_dirs[0], sizeof hdev_dirs[0], "%s", dir.file("sub").c_str());
+		snprintf(hdev_dirs[1], sizeof hdev_dirs[1], "%s", dir2.path().c_str());
+		ASSERT_EQ(program.run({cio_open(1, "H1:A.TXT", 4), cio_get(1, 1), cio_open(2, "H2:B.TXT", 4), cio_get(2, 1)}),
+		          (std::vector<int>{1, 1, 1, 1}));
+		UiScript script(c.keys + std::vector<int>{key::ESCAPE});
+		ui_emulator_settings();
+		EXPECT_TRUE(script.exact());
+		EXPECT_EQ(std::string(hdev_dirs[0]), c.root);
+		EXPECT_EQ(program.run({cio_get(1, 1), cio_get(2, 1), cio_close(1), cio_close(2)}),
+		          (std::vector<int>{136, 1, 1, 1}));
+		EXPECT_EQ(program.buffer(1), "X") << "H2:'s file read on where it was";
+	}
 }
 
 TEST_F(UiSettings, OpenHFilesAndTheirRow)
