@@ -493,7 +493,6 @@ int machine_open_file(const char *path, int reboot, int drive, int read_only)
 	case FILE_TYPE_STATE_GZ:
 		if (!state_load_file(path, "rb"))
 			return FILE_TYPE_UNKNOWN;
-		binload_cancel_program();
 		gtia_consol_table[1] = gtia_consol_table[2] = 0x0F;
 		return type;
 	default:

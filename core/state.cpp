@@ -16,6 +16,7 @@
 #include "display/antic.h"
 #include "display/gtia.h"
 #include "display/palette.h"
+#include "io/binload.h"
 #include "io/pia.h"
 #include "io/pokey.h"
 #include "io/sio.h"
@@ -360,6 +361,9 @@ int state_load_file(const char *path, const char *gz_mode)
 	int loaded = load_file(path, gz_mode);
 	release(file_content);
 	release(backup);
+	// the machine is the one the file held: a program still waiting belonged to the other
+	if (loaded)
+		binload_cancel_program();
 	return loaded;
 }
 

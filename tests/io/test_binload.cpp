@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "core/machine.h"
 #include "core/memory.h"
+#include "core/state.h"
 #include "io/binload.h"
 #include "io/edev.h"
 #include "io/pdev.h"
@@ -354,11 +355,11 @@ TEST(Binload, BasicProgramsStartWithBasicSwitchedOff)
 }
 
 // A listing accepted and, before BASIC has typed it in, something else: a bootable disk
-// opened, a cartridge inserted or the machine rebuilt. The listing goes; BASIC stays off
+// opened, a cartridge inserted, the machine rebuilt or a saved state loaded. The listing goes; BASIC stays off
 // as DISABLE_BASIC says and nothing is typed at a later prompt.
 TEST(Binload, AWaitingBasicProgramGivesWayToWhatComesNext)
 {
-	enum Next { DISK, CARTRIDGE, REBUILD };
+	enum Next { DISK, CARTRIDGE, REBUILD, STATE };
 	const struct Case {
 		const char *what;
 		int machine, ram_kb;
@@ -370,6 +371,8 @@ TEST(Binload, AWaitingBasicProgramGivesWayToWhatComesNext)
 		{"XL/XE, a cartridge inserted", MACHINE_TYPE_XLXE, 64, CARTRIDGE},
 		{"400/800, the machine rebuilt", MACHINE_TYPE_OSB, 48, REBUILD},
 		{"XL/XE, the machine rebuilt", MACHINE_TYPE_XLXE, 64, REBUILD},
+		{"400/800, a state loaded", MACHINE_TYPE_OSB, 48, STATE},
+		{"XL/XE, a state loaded", MACHINE_TYPE_XLXE, 64, STATE},
 	};
 	const Bytes basic = fixture::read_file(fixture::testdata_path("roms/ataribas.rom"));
 	ASSERT_EQ(basic.size(), 0x2000u);
@@ -385,6 +388,13 @@ TEST(Binload, AWaitingBasicProgramGivesWayToWhatComesNext)
 		std::string disk = fixture::write_bytes(m.home().file("boot.atr"),
 		                                        fixture::make_disk({true, 128, 720, 0, false}, {{1, boot}}));
 		std::string listing = m.home().write("old.lst", "10 POKE 1536,17\n");
+		std::string state = m.home().file("game.sta");
+		if (c.next == STATE) {
+			// a game saved while it ran, loaded again once the listing waits
+			ASSERT_EQ(machine_open_file(disk.c_str(), 1, 1, 0), FILE_TYPE_ATR);
+			ASSERT_TRUE(m.run_until([&] { return m.peek(0x601) == 0x55; }, 300));
+			ASSERT_EQ(state_save_file(state.c_str(), "wb", 1), 1);
+		}
 		ASSERT_TRUE(binload_load_file(listing.c_str()));
 		ASSERT_EQ(binload_basic_type, BINLOAD_BASIC_LISTED);
 		switch (c.next) {
@@ -399,6 +409,9 @@ TEST(Binload, AWaitingBasicProgramGivesWayToWhatComesNext)
 			break;
 		case REBUILD:
 			ASSERT_TRUE(machine_setup());
+			break;
+		case STATE:
+			ASSERT_EQ(state_load_file(state.c_str(), "rb"), 1);
 			break;
 		}
 		EXPECT_EQ(binload_basic_type, BINLOAD_BASIC_NONE);
