@@ -1,5 +1,6 @@
 #include "frontend/cheat.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -371,7 +372,7 @@ void cheat_draw_list(void)
 	for (int k = 0; k < CHEAT_LIST_ROWS; k++) {
 		int line = cheat_list_top + k;
 		char text[64] = "";
-		if (line < cheat_list_count)
+		if (line >= 0 && line < cheat_list_count)
 			snprintf(text, sizeof text, "%s", cheat_list_lines[(size_t)line].c_str());
 		draw_padded(40, 15 + 10 * k, text, 52, line == cheat_list_cursor ? pink : blue);
 	}
@@ -383,22 +384,25 @@ int cheat_list_buttons(uint32_t buttons, int slot)
 		fe_quit(0);
 	if (buttons & PAD_SELECT)
 		return 0;
+	// a file of blank lines only lists nothing: no line to move to or import
+	if (cheat_list_count <= 0)
+		return -1;
 	int last = cheat_list_count - 1;
+	cheat_list_cursor = std::clamp(cheat_list_cursor, 0, last);
 	if (buttons & PAD_UP) {
-		if (cheat_list_cursor > 0)
-			cheat_list_cursor--;
+		cheat_list_cursor--;
 	} else if (buttons & PAD_DOWN) {
-		if (cheat_list_cursor < last)
-			cheat_list_cursor++;
+		cheat_list_cursor++;
 	} else if (buttons == PAD_LEFT) {
 		cheat_list_cursor = cheat_list_cursor < CHEAT_LIST_ROWS + 1 ? 0 : cheat_list_cursor - CHEAT_LIST_ROWS;
 	} else if (buttons == PAD_RIGHT) {
 		cheat_list_cursor = cheat_list_cursor + CHEAT_LIST_ROWS + 1 < cheat_list_count ? cheat_list_cursor + CHEAT_LIST_ROWS
 		                                                                                : last;
 	} else if (buttons & (PAD_A | PAD_B)) {
-		if (cheat_list_cursor < cheat_list_count && import_line(cheat_list_lines[(size_t)cheat_list_cursor], slot))
+		if (import_line(cheat_list_lines[(size_t)cheat_list_cursor], slot))
 			return 1;
 	}
+	cheat_list_cursor = std::clamp(cheat_list_cursor, 0, last);
 	follow_cursor();
 	return -1;
 }

@@ -100,12 +100,18 @@ std::vector<EditorLine> wrap(const std::string &text, int offset, int first_row,
 	return out;
 }
 
-// Rows in place of rows [first, first + old_count), as many as the buffer has room for.
-void replace_rows(int first, int old_count, std::vector<EditorLine> &rows)
+// Set when rows did not fit in the buffer; the edit that wanted them is then undone.
+bool refused;
+
+// Rows in place of rows [first, first + old_count); false, and nothing changed, when the
+// buffer has no room for all of them.
+bool replace_rows(int first, int old_count, std::vector<EditorLine> &rows)
 {
 	size_t room = EDITOR_MAX_LINES - (size_t)(count() - old_count);
-	if (rows.size() > room)
-		rows.resize(room);
+	if (rows.size() > room) {
+		refused = true;
+		return false;
+	}
 	auto at = lines.begin() + first;
 	size_t common = std::min(rows.size(), (size_t)old_count);
 	std::move(rows.begin(), rows.begin() + (long)common, at);
@@ -116,6 +122,7 @@ void replace_rows(int first, int old_count, std::vector<EditorLine> &rows)
 		lines.erase(at + (long)common, at + old_count);
 	if (lines.empty())
 		lines.assign(1, EditorLine{});
+	return true;
 }
 
 int paragraph_first(int row)
@@ -147,17 +154,44 @@ int gather(int first, int last)
 	return offset;
 }
 
-// Rewrap rows [first, last] from the text in the work buffer.
+// Rewrap rows [first, last] from the text in the work buffer; -1 when they would not fit.
 int rewrap(int first, int last, int offset)
 {
 	int row = st.row, column = st.column;
 	std::vector<EditorLine> rows = wrap(st.work, offset, first, &row, &column);
 	int after = first + (int)rows.size();
-	replace_rows(first, last - first + 1, rows);
+	if (!replace_rows(first, last - first + 1, rows))
+		return -1;
 	st.row = std::min(row, count() - 1);
 	st.column = column;
 	st.marking = 0;
 	return std::min(after, count());
+}
+
+// An edit of the paragraphs from first_row's to last_row's, undone whole when its text
+// would need more rows than the buffer holds: the row limit holds and no text is lost.
+template <class Edit> void guarded(int first_row, int last_row, Edit edit)
+{
+	int first = paragraph_first(std::clamp(first_row, 0, count() - 1));
+	int last = paragraph_last(std::clamp(last_row, 0, count() - 1));
+	std::vector<EditorLine> kept(lines.begin() + first, lines.begin() + last + 1);
+	int total = count();
+	std::vector<EditorLine> text = std::move(lines);
+	EditorState before = st;  // the cursor, the scroll and the block
+	lines = std::move(text);
+	int modified = editor_options.modified;
+	refused = false;
+	edit();
+	if (!refused)
+		return;
+	refused = false;
+	// the edit changed only these paragraphs; the rows after them moved by the difference
+	auto end = lines.begin() + last + 1 + (count() - total);
+	lines.erase(lines.begin() + first, end);
+	lines.insert(lines.begin() + first, std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
+	before.lines = std::move(lines);
+	st = std::move(before);
+	editor_options.modified = modified;
 }
 
 void reflow_at_cursor(void)
@@ -177,10 +211,11 @@ void erase(std::string &s, int at, int n)
 		s.erase((size_t)at, (size_t)n);
 }
 
-// A file's line (within what the buffer could hold), control characters but tabs as blanks.
-bool read_line(FILE *f, std::string &line)
+// A file's line (within what the buffer could hold, else cut is set), control characters
+// but tabs as blanks.
+bool read_line(FILE *f, std::string &line, bool *cut)
 {
-	if (!util_read_line(f, line, (size_t)EDITOR_MAX_LINES * EDITOR_WRAP_WIDTH))
+	if (!util_read_line(f, line, (size_t)EDITOR_MAX_LINES * EDITOR_WRAP_WIDTH, cut))
 		return false;
 	for (char &c : line)
 		if ((unsigned char)c < 32 && c != '\t')
@@ -204,17 +239,22 @@ int editor_load_file(const char *path)
 {
 	clear_buffer();
 	editor_options.file_name = path;
+	editor_options.truncated = 0;
 	FILE *f = fopen(path, "r");
 	if (f == nullptr)
 		return 1;
 	lines.clear();
 	std::string line;
 	int unused_row, unused_column;
-	while (count() < EDITOR_MAX_LINES && read_line(f, line)) {
+	bool cut = false;
+	while (!cut && read_line(f, line, &cut)) {
 		std::vector<EditorLine> rows = wrap(line, -1, 0, &unused_row, &unused_column);
-		replace_rows(count(), 0, rows);
+		if (!replace_rows(count(), 0, rows))
+			cut = true;
 	}
 	fclose(f);
+	// what the buffer holds is not the whole file: saving it would lose the rest
+	editor_options.truncated = cut;
 	if (lines.empty())
 		lines.assign(1, EditorLine{});
 	editor_options.modified = 0;
@@ -227,10 +267,13 @@ void editor_new_text(const char *path)
 	editor_options.file_name = path;
 	editor_options.new_file = 1;
 	editor_options.modified = 0;
+	editor_options.truncated = 0;
 }
 
 int editor_save_file(const char *path)
 {
+	if (editor_options.truncated)
+		return 1;
 	char comment[FE_PATH_SIZE];
 	bool is_comment = fe_game_file_path(comment, "txt", "txt") && strcmp(path, comment) == 0;
 	bool empty = count() == 1 && lines[0].text.empty() && lines[0].sep.empty();
@@ -326,8 +369,12 @@ int editor_join_lines(int row)
 int editor_wrap_from_line(int row, int cursor_offset)
 {
 	row = std::clamp(row, 0, count());
-	std::vector<EditorLine> rows = wrap(st.work, cursor_offset, row, &st.row, &st.column);
-	replace_rows(row, 0, rows);  // as many as there is room for
+	int cursor_row = st.row, cursor_column = st.column;
+	std::vector<EditorLine> rows = wrap(st.work, cursor_offset, row, &cursor_row, &cursor_column);
+	if (!replace_rows(row, 0, rows))
+		return row;
+	st.row = cursor_row;
+	st.column = cursor_column;
 	return row + (int)rows.size();
 }
 
@@ -365,10 +412,10 @@ void editor_copy_block(void)
 	st.marking = 0;
 }
 
-void editor_cut_block(void)
+namespace {
+
+void cut_block(void)
 {
-	if (!block_marked())
-		return;
 	int sr = st.block_start_row, er = st.block_end_row;
 	int sc = st.block_start_column, ec = st.block_end_column;
 	editor_copy_block();
@@ -397,10 +444,8 @@ void editor_cut_block(void)
 	reflow_at_cursor();
 }
 
-void editor_paste(void)
+void paste(void)
 {
-	if (editor_clipboard.empty() || st.marking)
-		return;
 	// a cursor past its row's end fills the gap with blanks first
 	EditorLine &here = lines[(size_t)st.row];
 	if (st.column > (int)here.text.size() && (size_t)st.column <= EDITOR_MAX_LINE)
@@ -425,19 +470,17 @@ void editor_paste(void)
 			wrap(parts[i], last_part ? cursor_offset : -1, first + (int)rows.size(), &row, &column);
 		std::move(wrapped.begin(), wrapped.end(), std::back_inserter(rows));
 	}
-	replace_rows(first, last - first + 1, rows);
+	if (!replace_rows(first, last - first + 1, rows))
+		return;
 	st.row = std::min(row, count() - 1);
 	st.column = column;
 	changed();
 	editor_keep_in_view(EDITOR_VIEW_NORMAL);
 }
 
-void editor_delete_block_part(void)
+// the character under the cursor, or the next row joined at the end of a row
+void delete_at_cursor(void)
 {
-	if (block_marked()) {
-		editor_cut_block();
-		return;
-	}
 	EditorLine &l = lines[(size_t)st.row];
 	if (st.column < (int)l.text.size()) {
 		l.text.erase((size_t)st.column, 1);
@@ -458,12 +501,9 @@ void editor_delete_block_part(void)
 	reflow_at_cursor();
 }
 
-void editor_backspace(void)
+// the character before the cursor, or the row joined onto the one above at its start
+void delete_before_cursor(void)
 {
-	if (block_marked()) {
-		editor_cut_block();
-		return;
-	}
 	if (st.column == 0) {
 		if (st.row == 0)
 			return;
@@ -489,22 +529,60 @@ void editor_backspace(void)
 	reflow_at_cursor();
 }
 
+} // namespace
+
+void editor_cut_block(void)
+{
+	if (!block_marked())
+		return;
+	guarded(st.block_start_row, st.block_end_row, cut_block);
+}
+
+void editor_paste(void)
+{
+	if (editor_clipboard.empty() || st.marking)
+		return;
+	guarded(st.row, st.row, paste);
+}
+
+void editor_delete_block_part(void)
+{
+	if (block_marked()) {
+		editor_cut_block();
+		return;
+	}
+	guarded(st.row, st.row + 1, delete_at_cursor);
+}
+
+void editor_backspace(void)
+{
+	if (block_marked()) {
+		editor_cut_block();
+		return;
+	}
+	guarded(st.row - 1, st.row, delete_before_cursor);
+}
+
 void editor_insert_char(int ch)
 {
-	if (editor_insert_char_in_line(st.row, st.column, ch))
-		st.column++;
-	st.marking = 0;
-	reflow_at_cursor();
+	guarded(st.row, st.row, [ch] {
+		if (editor_insert_char_in_line(st.row, st.column, ch))
+			st.column++;
+		st.marking = 0;
+		reflow_at_cursor();
+	});
 }
 
 void editor_break_line(void)
 {
-	if (editor_split_line(st.row, st.column)) {
-		st.row++;
-		st.column = 0;
-	}
-	st.marking = 0;
-	reflow_at_cursor();
+	guarded(st.row, st.row, [] {
+		if (editor_split_line(st.row, st.column)) {
+			st.row++;
+			st.column = 0;
+		}
+		st.marking = 0;
+		reflow_at_cursor();
+	});
 }
 
 void editor_keep_in_view(int mode)

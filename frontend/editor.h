@@ -44,6 +44,7 @@ struct EditorOptions {
 	std::string file_name;  // the file the buffer holds; empty before the first use
 	int modified;
 	int new_file;           // the file could not be read
+	int truncated;          // the file held more than the buffer does: it is never written over
 };
 
 // A row, or part of one, of the copied block; soft: the next piece goes on in the same line.
@@ -60,11 +61,12 @@ extern int32_t editor_first_run;
 
 // Buffer and files
 void editor_create_state(void);
-// 0 when read, 1 when the file cannot be opened (the buffer is then one empty row).
+// 0 when read, 1 when the file cannot be opened (the buffer is then one empty row). A file
+// longer than the buffer fills it and marks the text truncated.
 int editor_load_file(const char *path);
 void editor_new_text(const char *path);
-// 0 when written (or removed, for an empty text), 1 when it could not be; the file is
-// replaced only by a whole new copy.
+// 0 when written (or removed, for an empty text), 1 when it could not be or the text is
+// truncated; the file is replaced only by a whole new copy.
 int editor_save_file(const char *path);
 // Row holds exactly s (cut at EDITOR_MAX_LINE); null beyond the buffer's limit.
 EditorLine *editor_set_line_text(int row, const char *s);
@@ -76,9 +78,13 @@ int editor_split_line(int row, int column);
 int editor_join_lines(int row);
 // The work buffer's text as wrapped rows from row on (one empty row for an empty text);
 // the cursor goes where cursor_offset falls, when it is not negative. Returns the row
-// after the last one inserted.
+// after the last one inserted; row itself, with nothing inserted, when they would not
+// all fit in the buffer.
 int editor_wrap_from_line(int row, int cursor_offset);
+// The row after the re-wrapped paragraph; -1, with nothing changed, when it would not fit.
 int editor_reflow_paragraph(int row);
+// The editing operations below refuse an edit whole (nothing changes) when its
+// re-wrapped text would need more rows than the buffer holds.
 void editor_copy_block(void);
 void editor_cut_block(void);
 void editor_paste(void);

@@ -114,9 +114,8 @@ void joycfg_parse(FILE *f)
 		if (strcasecmp(key, "kvo_reverse_analog") == 0) {
 			fe_state.reverse_analog = atoi(value);
 		} else if (strcasecmp(key, "atari_auto_fire_period") == 0) {
-			// the period divides a second: kept to the range the auto-fire can use
-			int period = atoi(value);
-			fe_state.autofire_period = std::clamp(period, 0, JOYCFG_AUTOFIRE_PERIOD_MAX);
+			// taken as it stands; the auto-fire keeps it to the range it can use
+			fe_state.autofire_period = atoi(value);
 		}
 	});
 }

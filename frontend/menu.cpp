@@ -43,11 +43,12 @@ int act_screenshot(int)
 
 int act_volume(int direction)
 {
+	// one step per press, then the menus' repeat while held; a pass takes only milliseconds
 	if (direction < 0)
 		mixer_lower_volume();
 	else if (direction > 0)
 		mixer_raise_volume();
-	return direction != 0 ? MENU_CLEAR_REPEAT : 0;
+	return 0;
 }
 
 // LEFT and RIGHT choose the slot; true when they did

@@ -215,6 +215,20 @@ inline int count_paused_colour(int x, int y, int w, int h, uint16_t colour)
 	return n;
 }
 
+// The text in the 6x10 font at (x, y): its glyphs' set pixels in the colour, no other
+// pixel of their cells in it
+inline bool shows_text(int x, int y, const std::string &text, uint16_t colour)
+{
+	for (size_t i = 0; i < text.size(); i++)
+		for (int r = 0; r < 10; r++)
+			for (int k = 0; k < 6; k++) {
+				bool on = draw_font_6x10[(size_t)(unsigned char)text[i] * 10 + (size_t)r] >> (5 - k) & 1;
+				if ((screen_pixel(x + 6 * (int)i + k, y + r) == colour) != on)
+					return false;
+			}
+	return true;
+}
+
 class FrontEnd : public ::testing::Test {
 protected:
 	void SetUp() override

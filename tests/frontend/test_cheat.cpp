@@ -1,7 +1,9 @@
 // Cheats: the search finds a running 6502 program's lives in a few visits of the cheat
 // screen and pins them with a cheat the program then reads; the screen's rows on
 // prepared memory (matches, adding into empty or selected slots, all on or off, values,
-// deleting, the messages); the cheat list read from "cheat.txt" and imported.
+// deleting, the messages); the cheat list read from "cheat.txt" and imported, an empty
+// one included; and through the buttons the Import row's slot, the list read again after
+// "Edit", "Load cheat" and the keyboard menu on L.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,9 @@
 #include <sys/stat.h>
 
 #include "core/memory.h"
+#include "frontend/browser.h"
 #include "frontend/cheat.h"
+#include "frontend/editor.h"
 #include "frontend/fe_game.h"
 #include "frontend/menu.h"
 #include "tests/frontend/fe_fixture.h"
@@ -24,7 +28,7 @@ using fefix::rest;
 using fefix::Step;
 
 const uint32_t UP = PAD_UP, DOWN = PAD_DOWN, LEFT = PAD_LEFT, RIGHT = PAD_RIGHT;
-const uint32_t A = PAD_A, B = PAD_B, Y = PAD_Y;
+const uint32_t A = PAD_A, B = PAD_B, Y = PAD_Y, L = PAD_L, SELECT = PAD_SELECT;
 const uint16_t LIVES = 0x0680, SEEN = 0x0681, OVER = 0x0682;
 enum { ROW_OLD, ROW_NEW, ROW_POKE, ROW_ADD, ROW_SAVE_RAM, ROW_ENABLE, ROW_ALL, ROW_VALUE, ROW_IMPORT, ROW_EDIT,
        ROW_DELETE, ROW_LOAD, ROW_SAVE, ROW_RESET, ROW_BACK };
@@ -269,6 +273,161 @@ TEST_F(Cheats, ListOfCheatTextImportsALine)
 	cheat_list_count = -1;
 	cheat_load_list();
 	EXPECT_EQ(cheat_list_lines, std::vector<std::string>{"no cheat file found !"});
+}
+
+// A list of no lines (a cheat.txt of blank lines only, as the editor easily leaves
+// one) takes no move and no import; a list of one line keeps its cursor on it.
+TEST_F(Cheats, ListOfBlankLinesTakesNoMoveOrImport)
+{
+	struct Case {
+		const char *text;
+		int count;
+		bool imports;
+	} cases[] = {
+		{"\n   \n\r\n", 0, false},
+		{"\n  \n1F3C-0A lives\n\n", 1, true},
+	};
+	for (const Case &c : cases) {
+		base_.write("cheat.txt", c.text);
+		cheat_list_count = -1;
+		memset(fe_state.cheats, 0, sizeof fe_state.cheats);
+		cheat_menu_row = ROW_IMPORT;
+		auto at_start = [] {
+			EXPECT_EQ(cheat_list_cursor, 0);
+			EXPECT_EQ(cheat_list_top, 0);
+		};
+		std::vector<Step> steps = {rest(), press(A), rest()};  // the list
+		for (uint32_t move : {RIGHT, DOWN, LEFT, UP, RIGHT, RIGHT, DOWN}) {
+			steps.push_back(press(move));
+			steps.push_back(rest(at_start));
+		}
+		steps.push_back(press(B));  // imports the one line, else nothing
+		steps.push_back(rest());
+		if (!c.imports) {
+			steps.push_back(press(A));
+			steps.push_back(rest(at_start));
+			steps.push_back(press(SELECT));
+			steps.push_back(rest());
+		}
+		steps.push_back(press(Y));
+		visit(steps);
+		EXPECT_EQ(cheat_list_count, c.count) << c.text;
+		EXPECT_EQ(fe_state.cheats[0].type, c.imports ? 1 : 0) << c.text;
+		EXPECT_EQ(fe_state.cheats[0].addr, c.imports ? 0x1F3C : 0) << c.text;
+	}
+}
+
+// The Import row: LEFT and RIGHT choose the slot; the line goes into the first empty
+// slot, or into the selected one when none is empty.
+TEST_F(Cheats, ImportRowChoosesTheSlot)
+{
+	base_.write("cheat.txt", "1F3C-0A Infinite lives\n");
+	struct Case {
+		std::vector<int> used;
+		int selected, rights;
+		int slot;  // where the line goes
+	} cases[] = {
+		{{}, 0, 0, 0},
+		{{}, 6, 1, 0},
+		{{0, 1, 2}, 0, 0, 3},
+		{{0, 1, 2, 3, 4, 5, 6, 7, 8}, 2, 0, 9},
+		{{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 4, 2, 6},
+		{{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 9, 1, 0},  // RIGHT goes round
+	};
+	for (const Case &c : cases) {
+		memset(fe_state.cheats, 0, sizeof fe_state.cheats);
+		for (int i : c.used)
+			fe_state.cheats[i] = {2, (uint16_t)(0x9000 + i), 1, "kept"};
+		cheat_menu_row = ROW_IMPORT;
+		cheat_selected_slot = c.selected;
+		std::vector<Step> steps = {rest()};
+		repeat(steps, RIGHT, c.rights);
+		steps.push_back(press(A));
+		steps.push_back(rest());
+		steps.push_back(press(A));
+		steps.push_back(rest());
+		steps.push_back(press(Y));
+		visit(steps);
+		for (int i = 0; i < FE_CHEAT_COUNT; i++) {
+			const FeCheat &cheat = fe_state.cheats[i];
+			if (i == c.slot) {
+				EXPECT_EQ(cheat.type, 1) << "slot " << i;
+				EXPECT_EQ(cheat.addr, 0x1F3C) << "slot " << i;
+				EXPECT_STREQ(cheat.comment, "Infinite lives") << "slot " << i;
+			} else {
+				bool used = std::find(c.used.begin(), c.used.end(), i) != c.used.end();
+				EXPECT_EQ(cheat.addr, used ? 0x9000 + i : 0) << "slot " << i << " selected " << c.selected;
+			}
+		}
+	}
+}
+
+// "Edit" opens cheat.txt in the editor; the list shows what was saved there.
+TEST_F(Cheats, EditedListIsReadAgain)
+{
+	std::string list = base_.write("cheat.txt", "1000-01 first\n");
+	cheat_menu_row = ROW_IMPORT;
+	uint16_t cyan = draw_map_rgb(0, 255, 255);
+	std::vector<Step> steps = {
+		rest(), press(A), rest([] { EXPECT_EQ(cheat_list_lines, std::vector<std::string>{"1000-01 first"}); }),
+		press(SELECT), rest(),  // the list left without a choice
+		press(DOWN), rest(), press(A),  // "Edit   : "
+		rest([&] { EXPECT_TRUE(fefix::shows_text(8, 0, "000-01 first", cyan)) << "the editor shows the file"; }),
+		press(Y), rest(),  // the first character deleted
+		press(SELECT), rest(),  // saved, back on the cheat screen
+		press(UP), rest(), press(A),
+		rest([] { EXPECT_EQ(cheat_list_lines, std::vector<std::string>{"000-01 first"}) << "read again"; }),
+		press(B), rest(), press(Y),
+	};
+	visit(steps);
+	std::vector<unsigned char> saved = fixture::read_file(list);
+	EXPECT_EQ(std::string(saved.begin(), saved.end()), "000-01 first\r\n");
+	EXPECT_EQ(fe_state.cheats[0].type, 1);
+	EXPECT_EQ(fe_state.cheats[0].addr, 0x0000);
+	EXPECT_EQ(fe_state.cheats[0].value, 0x01);
+	EXPECT_STREQ(fe_state.cheats[0].comment, "first");
+}
+
+// L opens the keyboard menu and the cheat screen is left after it; "Load cheat" reads a
+// file chosen in the browser, or says that it could not.
+TEST_F(Cheats, KeyboardMenuAndLoadCheat)
+{
+	menu_keyboard_row = 16;
+	visit({rest(), press(L),
+	       rest([] { EXPECT_TRUE(fefix::shows_text(50, 25, "Mapping  :", draw_map_rgb(0, 255, 0))) << "the keyboard menu"; }),
+	       press(Y)});
+
+	fixture::ChangeDir cd(base_.path());
+	base_.write("cht/saved.cht", "1,680,5c,marker\n2,1234,1,second\n");
+	std::string gone = base_.write("cht/tgone.cht", "1,601,1,x\n");
+	uint16_t yellow = draw_map_rgb(255, 255, 0), red = draw_map_rgb(255, 0, 0);
+	struct Case {
+		int downs;
+		bool remove_first;
+		uint16_t colour;  // "File loaded !" or "Can't load file !"
+		uint16_t addr;    // slot 0 after it
+	} cases[] = {
+		{1, false, yellow, 0x680},
+		{2, true, red, 0x0680},  // gone before it is chosen: the cheats stay
+	};
+	browser_folders_ready = 0;
+	for (const Case &c : cases) {
+		browser_cursor = 0;
+		cheat_menu_row = ROW_LOAD;
+		std::vector<Step> steps = {rest(), press(A), rest()};
+		repeat(steps, DOWN, c.downs);
+		if (c.remove_first)
+			steps.back().then = [&] { remove(gone.c_str()); };
+		steps.push_back(press(A));
+		steps.push_back(rest([&] { EXPECT_GT(fefix::count_paused_colour(190, 180, 100, 10, c.colour), 0) << c.downs; }));
+		steps.push_back(press(Y));
+		visit(steps);
+		EXPECT_EQ(fe_state.cheats[0].addr, c.addr);
+		EXPECT_STREQ(fe_state.cheats[0].comment, "marker");
+		EXPECT_EQ(fe_state.cheats[1].addr, 0x1234);
+		EXPECT_EQ(fe_state.cheats[1].type, 2);
+	}
+	browser_folders_ready = 0;
 }
 
 } // namespace

@@ -147,9 +147,12 @@ TEST_F(EditorBuffer, LimitsHoldInEveryOperation)
 	ASSERT_NE(editor_set_line_text(EDITOR_MAX_LINES - 1, "last"), nullptr);
 	EXPECT_EQ(editor_split_line(EDITOR_MAX_LINES - 1, 2), 0);
 	editor_state.work = words(300);
-	EXPECT_EQ(editor_wrap_from_line(10, -1), 10) << "no room: the pieces are dropped";
+	EXPECT_EQ(editor_wrap_from_line(10, -1), 10) << "no room: nothing is inserted";
 	EXPECT_EQ(editor_state.lines.size(), (size_t)EDITOR_MAX_LINES);
 	EXPECT_EQ(editor_state.lines.back().text, "last");
+	editor_state.lines.resize(EDITOR_MAX_LINES - 2);
+	EXPECT_EQ(editor_wrap_from_line(10, -1), 10) << "room for two of five rows: none is inserted";
+	EXPECT_EQ(editor_state.lines.size(), (size_t)EDITOR_MAX_LINES - 2);
 
 	// a file longer than the buffer fills it and stops
 	std::string text;
@@ -158,6 +161,17 @@ TEST_F(EditorBuffer, LimitsHoldInEveryOperation)
 	std::string path = dir_.write("long.txt", text);
 	EXPECT_EQ(editor_load_file(path.c_str()), 0);
 	EXPECT_EQ(editor_state.lines.size(), (size_t)EDITOR_MAX_LINES);
+	// and is never written over with what the buffer holds of it
+	EXPECT_EQ(editor_options.truncated, 1);
+	editor_insert_char('x');
+	EXPECT_EQ(editor_save_file(path.c_str()), 1);
+	EXPECT_EQ(bytes_of(path), text);
+	// a file that just fits is whole
+	text.resize((size_t)EDITOR_MAX_LINES * 2);
+	dir_.write("long.txt", text);
+	EXPECT_EQ(editor_load_file(path.c_str()), 0);
+	EXPECT_EQ(editor_options.truncated, 0);
+	EXPECT_EQ(editor_save_file(path.c_str()), 0);
 }
 
 // The operations as the buttons call them, on a buffer of four short lines and a
@@ -402,6 +416,177 @@ TEST_F(EditorScreen, FailedSaveIsReported)
 	EXPECT_GT(fefix::count_paused_colour(140, 115, 100, 10, draw_map_rgb(255, 0, 0)), 0);
 	EXPECT_EQ(editor_options.modified, 1);
 	EXPECT_EQ(rows(), std::vector<std::string>{" "});
+}
+
+// The cursor commands from a place on a text of short and empty rows, through the
+// buttons: up and down with the goal column, the row ends, pages, words, and the L and
+// R combinations.
+TEST_F(EditorScreen, CursorCommandsTable)
+{
+	std::string text = "alpha beta gamma\r\nhi\r\n\r\na much longer row with words\r\n";
+	for (int i = 4; i < 40; i++)
+		text += "line " + std::to_string(i) + "\r\n";
+	const uint32_t L = PAD_L, R = PAD_R, UP = PAD_UP, DOWN = PAD_DOWN, LEFT = PAD_LEFT, RIGHT = PAD_RIGHT;
+	struct Case {
+		int row, column;
+		std::vector<uint32_t> presses;
+		int to_row, to_column;
+	} cases[] = {
+		// up and down: a shorter row's end, the goal column kept over an empty row
+		{0, 10, {DOWN}, 1, 2},
+		{0, 10, {DOWN, DOWN, DOWN}, 3, 2},
+		{3, 10, {UP}, 2, 0},
+		{3, 10, {UP, DOWN}, 3, 10},
+		{1, 1, {UP}, 0, 1},
+		{0, 3, {UP}, 0, 3},
+		{39, 2, {DOWN}, 39, 2},
+		// sent to a row's end, the cursor stays at row ends going down
+		{0, 5, {L | RIGHT, DOWN, DOWN, DOWN}, 3, 28},
+		{3, 5, {L | RIGHT, UP, UP, UP}, 0, 16},
+		// left and right over the row ends
+		{1, 0, {LEFT}, 0, 16},
+		{1, 2, {RIGHT}, 2, 0},
+		{0, 0, {LEFT}, 0, 0},
+		// pages of 24 rows keep the column, within the text
+		{0, 12, {R | DOWN}, 24, 12},
+		{30, 3, {R | DOWN}, 39, 3},
+		{30, 3, {R | UP}, 6, 3},
+		{30, 3, {R | UP, R | UP}, 0, 3},
+		// words, within the row
+		{0, 0, {R | RIGHT}, 0, 6},
+		{0, 0, {R | RIGHT, R | RIGHT, R | RIGHT}, 0, 16},
+		{0, 0, {R | RIGHT, R | RIGHT, R | RIGHT, R | RIGHT}, 0, 16},
+		{0, 8, {R | RIGHT}, 0, 11},
+		{0, 16, {R | LEFT}, 0, 11},
+		{0, 8, {R | LEFT}, 0, 6},
+		{0, 16, {R | LEFT, R | LEFT, R | LEFT, R | LEFT}, 0, 0},
+		// the L combinations
+		{3, 5, {L | UP}, 0, 0},
+		{3, 5, {L | DOWN}, 39, 0},
+		{3, 5, {L | RIGHT}, 3, 28},
+		{3, 5, {L | LEFT}, 3, 0},
+		{3, 5, {L | PAD_X}, 0, 0},
+		{3, 5, {L | PAD_B}, 39, 0},
+		{3, 5, {L | PAD_A}, 3, 28},
+		{3, 5, {L | PAD_Y}, 3, 0},
+	};
+	for (const Case &c : cases) {
+		dir_.write("txt/game.txt", text);
+		editor_create_state();
+		editor_first_run = 0;
+		ASSERT_EQ(editor_load_file(path_.c_str()), 0);
+		editor_state.row = c.row;
+		editor_state.column = editor_state.goal_column = c.column;
+		editor_keep_in_view(EDITOR_VIEW_NORMAL);
+		std::vector<Step> steps = {rest()};
+		for (uint32_t p : c.presses) {
+			steps.push_back(press(p));
+			steps.push_back(rest());
+		}
+		steps.push_back(press(PAD_SELECT));
+		edit(steps);
+		EXPECT_EQ(editor_state.row, c.to_row) << "from " << c.row << "," << c.column << " after " << c.presses.size();
+		EXPECT_EQ(editor_state.column, c.to_column) << "from " << c.row << "," << c.column << " after " << c.presses.size();
+		EXPECT_EQ(bytes_of(path_), text) << "moves change nothing";
+	}
+}
+
+// The keyboard's delete key (9) takes the character before the cursor, its tab (24, in
+// the numbers layout) inserts a tab.
+TEST_F(EditorScreen, KeyboardDeleteAndTabCodes)
+{
+	struct Case {
+		std::vector<uint32_t> keys;  // between the START that shows the keyboard and the one that hides it
+		std::string row;
+		int column;
+	} cases[] = {
+		{{PAD_X}, "alph beta", 4},
+		{{PAD_X, PAD_X}, "alp beta", 3},
+		{{PAD_L, PAD_LEFT | PAD_X}, "alpha\t beta", 6},
+		{{PAD_L, PAD_X}, "alph beta", 4},  // the numbers layout's delete
+	};
+	for (const Case &c : cases) {
+		dir_.write("txt/game.txt", "alpha beta\r\n");
+		editor_create_state();
+		editor_first_run = 0;
+		ASSERT_EQ(editor_load_file(path_.c_str()), 0);
+		editor_state.column = editor_state.goal_column = 5;
+		vkbd_shift = vkbd_numbers = 0;
+		std::vector<Step> steps = {rest(), press(PAD_START), rest()};
+		for (uint32_t k : c.keys) {
+			steps.push_back(press(k));
+			steps.push_back(rest());
+		}
+		steps.push_back(press(PAD_START));
+		steps.push_back(rest());
+		steps.push_back(press(PAD_SELECT));
+		edit(steps);
+		EXPECT_EQ(rows(), std::vector<std::string>{c.row});
+		EXPECT_EQ(editor_state.column, c.column) << c.row;
+		EXPECT_EQ(bytes_of(path_), c.row + "\r\n");
+	}
+}
+
+// A held button repeats every 150 ms; a reading more than 300 ms after the last (a pass
+// that took long) switches to the fast pace of one every 10 ms, and a new press is at
+// the normal pace again.
+TEST_F(EditorScreen, HeldButtonTurnsFastAfter300Milliseconds)
+{
+	dir_.write("txt/game.txt", std::string(60, 'x') + "\r\n");
+	int fast = 0;
+	edit({rest(),
+	      {PAD_RIGHT, 400, [] {
+		       EXPECT_EQ(editor_state.column, 3) << "at 0, 151 and 302 ms";
+		       fefix::fake_ms += 400;  // the next reading comes late
+	       }},
+	      {PAD_RIGHT, 100, [&] {
+		       fast = editor_state.column;
+		       // late, then every 10 ms and the few the drawing takes
+		       EXPECT_GE(fast, 3 + 1 + 8);
+		       EXPECT_LE(fast, 3 + 1 + 9);
+	       }},
+	      rest(),
+	      {PAD_RIGHT, 200, [&] { EXPECT_EQ(editor_state.column, fast + 2) << "at 0 and about 150 ms"; }},
+	      rest(),
+	      press(PAD_SELECT)});
+}
+
+// At the row limit an edit whose paragraph would need one more row is refused, typing
+// and pasting alike, and the text stays whole; an edit that fits is made and saved. A
+// file longer than the buffer is never written over.
+TEST_F(EditorScreen, AtTheRowLimitEditsThatNeedARowAreRefused)
+{
+	std::string text;
+	for (int i = 0; i < EDITOR_MAX_LINES - 1; i++)
+		text += "l\r\n";
+	const std::string last = std::string(60, 'a') + " bbbbb";  // a full row
+	dir_.write("txt/game.txt", text + last + "\r\n");
+	const uint32_t L = PAD_L, R = PAD_R;
+	auto unchanged = [&] {
+		EXPECT_EQ(editor_state.lines.size(), (size_t)EDITOR_MAX_LINES);
+		EXPECT_EQ(editor_state.lines.back().text, last);
+		EXPECT_EQ(editor_options.modified, 0);
+	};
+	edit({rest(), press(L | PAD_DOWN), rest(),
+	      press(PAD_A), rest([&] {
+		      unchanged();
+		      EXPECT_EQ(editor_state.row, EDITOR_MAX_LINES - 1);
+		      EXPECT_EQ(editor_state.column, 0);
+	      }),
+	      press(PAD_UP), rest(), press(R | PAD_SELECT), rest(), press(PAD_RIGHT), rest(),
+	      press(R | PAD_X, [] { EXPECT_EQ(editor_clipboard.size(), 1u); }), rest(),
+	      press(PAD_DOWN), rest(), press(R | PAD_A), rest(unchanged),
+	      press(PAD_Y), rest([&] { EXPECT_EQ(editor_state.lines.back().text, last.substr(1)); }),
+	      press(PAD_SELECT)});
+	EXPECT_EQ(bytes_of(path_), text + last.substr(1) + "\r\n");
+
+	// one row more than the buffer holds: the change cannot be saved, and says so
+	dir_.write("txt/game.txt", text + "l\r\n" + last + "\r\n");
+	editor_first_run = 1;
+	edit({rest(), press(PAD_Y), rest(), press(PAD_SELECT),
+	      rest([] { EXPECT_GT(fefix::count_paused_colour(140, 115, 100, 10, draw_map_rgb(255, 0, 0)), 0); })});
+	EXPECT_EQ(bytes_of(path_), text + "l\r\n" + last + "\r\n");
+	EXPECT_EQ(editor_options.modified, 1);
 }
 
 } // namespace

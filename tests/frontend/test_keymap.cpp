@@ -268,8 +268,8 @@ TEST(JoystickFile, LinesWithMalformedValues)
 		int reverse, period;
 	} cases[] = {
 		{"KVO_REVERSE_ANALOG=1\n", 1, 10},
-		{"atari_auto_fire_period=25\n", 0, 19},  // beyond what auto-fire can use
-		{"atari_auto_fire_period=-4\nkvo_reverse_analog=x\n", 0, 0},
+		{"atari_auto_fire_period=25\n", 0, 25},  // as it stands: auto-fire keeps to its range
+		{"atari_auto_fire_period=-4\nkvo_reverse_analog=x\n", 0, -4},
 		{"# kvo_reverse_analog=1\nkvo_reverse_analog\natari_auto_fire_period=7\r\n", 0, 7},
 	};
 	for (const Case &c : cases) {
