@@ -176,8 +176,9 @@ template <class Edit> void guarded(int first_row, int last_row, Edit edit)
 	int last = paragraph_last(std::clamp(last_row, 0, count() - 1));
 	std::vector<EditorLine> kept(lines.begin() + first, lines.begin() + last + 1);
 	int total = count();
+	// the cursor, the scroll and the block, without a copy of the whole text
 	std::vector<EditorLine> text = std::move(lines);
-	EditorState before = st;  // the cursor, the scroll and the block
+	EditorState before = st;
 	lines = std::move(text);
 	int modified = editor_options.modified;
 	refused = false;
