@@ -382,6 +382,14 @@ bool fits(const std::string &path)
 	return path.size() < UI_PATH_SIZE - 1;
 }
 
+// "/games/" and "/games" name one directory; "/" stays itself.
+std::string without_trailing_separators(std::string path)
+{
+	while (path.size() > 1 && path.back() == '/')
+		path.pop_back();
+	return path;
+}
+
 // ---- The file and directory selector ----
 
 // Parent first, then directories, then files, each without regard to case.
@@ -438,8 +446,7 @@ int file_selector(char *path, bool directory_mode, UiDirList dirs, int n)
 		dir = working_directory();
 
 	for (;;) {
-		while (dir.size() > 1 && dir.back() == '/')
-			dir.pop_back();
+		dir = without_trailing_separators(dir);
 		print_at(1, 0, "            Please wait...            ", false);
 		machine_frontend.display_frame();
 		UiList list;
@@ -466,7 +473,7 @@ int file_selector(char *path, bool directory_mode, UiDirList dirs, int n)
 				if (n > 0) {
 					int start = n - 1;
 					for (int i = 0; i < n; i++)
-						if (dir == dirs[i]) {
+						if (dir == without_trailing_separators(dirs[i])) {
 							start = i;
 							break;
 						}
