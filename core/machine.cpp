@@ -237,9 +237,7 @@ void machine_run_frame(void)
 		screen_save_next_screenshot(0);
 		break;
 	case MACHINE_KEY_UI:
-		machine_frontend.pause_sound();
-		ui_run();
-		machine_frontend.resume_sound();
+		ui_run();  // which pauses the sound while it runs
 		break;
 	case MACHINE_KEY_EXIT:
 		machine_exit(0);

@@ -51,7 +51,7 @@ struct MachineFrontend {
 	void (*start)(void);                          // state, settings, media layer, the "default" game's files
 	int (*init_display)(int *argc, char **argv);   // runs in its place among the unit initialisers
 	int (*exit)(int run_monitor);                  // 1: the emulation goes on
-	void (*pause_sound)(void);
+	void (*pause_sound)(void);                    // around every outermost visit of the menus
 	void (*resume_sound)(void);
 	void (*frame_hook)(void);
 	void (*palette_changed)(void);                 // palette_current now points elsewhere
