@@ -223,6 +223,7 @@ protected:
 
 TEST_F(UiFileSelector, SortsShortensAndPicksAFile)
 {
+	dir.write("-old/x", "x");
 	char path[UI_PATH_SIZE];
 	snprintf(path, sizeof path, "%s/beta.ATR", root.c_str());
 	UiScript script({key::UP, key::UP, fixture::key_for_char('z'), key::RETURN});
@@ -232,8 +233,9 @@ TEST_F(UiFileSelector, SortsShortensAndPicksAFile)
 
 	const fixture::UiScreen &s = script.screens()[0];
 	EXPECT_EQ(s.line(0), root.size() < 38 ? root : root.substr(0, 17) + "..." + root.substr(root.size() - 18));
-	// the parent first, directories next, files last, each without regard to case
-	const std::vector<std::string> order = {"[..]", "[.hidden]", "[apps]", "[Games]", "[other]",
+	// the parent and the hidden directories first, other directories next, files last,
+	// each without regard to case
+	const std::vector<std::string> order = {"[..]", "[.hidden]", "[-old]", "[apps]", "[Games]", "[other]",
 	                                        long_name.substr(0, 7) + "..." + long_name.substr(long_name.size() - 8),
 	                                        "Alpha.xex", "beta.ATR", "zeta.atr"};
 	for (size_t i = 0; i < order.size(); i++)
@@ -540,6 +542,8 @@ TEST(UiFont, FollowsTheMachineAndFallsBack)
 	}
 	{
 		fixture::HeadlessMachine m(fixture::xl_without_roms());
+		ui_driver->init();
+		EXPECT_EQ(memcmp(ui_font, builtin, 1024), 0) << "the same machine type with the replacement OS";
 		machine_type = MACHINE_TYPE_OSB;
 		machine_setup();
 		ui_driver->init();
