@@ -74,8 +74,10 @@ extern MachineFrontend machine_frontend;
 int machine_initialise(int *argc, char **argv);
 int machine_setup(void);
 void machine_find_roms(const char *directory, int only_unset);
-// The ROM names searched for, per path in the order OS/A, OS/B, XL/XE, 5200, BASIC.
+// The ROM names searched for, per path in the order OS/A, OS/B, XL/XE, 5200, BASIC, and
+// the name each path gets when none of them is found.
 extern const char *const *const ROM_CANDIDATE_NAMES[5];
+extern const char *const ROM_DEFAULT_NAMES[5];
 // The shared ROM folder searched after the current directory (tests point it elsewhere).
 extern const char *machine_rom_share_dir;
 
