@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "core/log.h"
 #include "core/machine.h"
@@ -42,15 +43,18 @@ static_assert(HDEV_PATH_SIZE >= CONFIG_PATH_SIZE, "H: directories take configura
 struct PathKey {
 	const char *key;
 	char *value;
-	bool rom;  // an empty value leaves the path unset, so start-up searches for the ROM
+	// the ROM's place in config_rom_paths, -1 for the other paths; an empty ROM path
+	// leaves it unset, so start-up searches for the ROM
+	int rom;
 };
 
+// the ROM keys first, in the order the file holds them
 const PathKey PATH_KEYS[] = {
-	{"OS/A_ROM", config_os_a_rom, true},   {"OS/B_ROM", config_os_b_rom, true},
-	{"XL/XE_ROM", config_xlxe_rom, true},  {"BASIC_ROM", config_basic_rom, true},
-	{"5200_ROM", config_5200_rom, true},   {"H1_DIR", hdev_dirs[0], false},
-	{"H2_DIR", hdev_dirs[1], false},       {"H3_DIR", hdev_dirs[2], false},
-	{"H4_DIR", hdev_dirs[3], false},
+	{"OS/A_ROM", config_os_a_rom, 0},   {"OS/B_ROM", config_os_b_rom, 1},
+	{"XL/XE_ROM", config_xlxe_rom, 2},  {"BASIC_ROM", config_basic_rom, 4},
+	{"5200_ROM", config_5200_rom, 3},   {"H1_DIR", hdev_dirs[0], -1},
+	{"H2_DIR", hdev_dirs[1], -1},       {"H3_DIR", hdev_dirs[2], -1},
+	{"H4_DIR", hdev_dirs[3], -1},
 };
 
 struct FlagKey {
@@ -129,7 +133,7 @@ void apply_line(char *line, bool *obsolete_seen)
 
 	for (const PathKey &p : PATH_KEYS)
 		if (strcmp(key, p.key) == 0) {
-			util_strlcpy(p.value, p.rom && value[0] == '\0' ? "\n" : value, CONFIG_PATH_SIZE);
+			util_strlcpy(p.value, p.rom >= 0 && value[0] == '\0' ? "\n" : value, CONFIG_PATH_SIZE);
 			return;
 		}
 	if (strcmp(key, "ATARI_FILES_DIR") == 0) {
@@ -229,6 +233,23 @@ int config_read(const char *path)
 
 namespace {
 
+// A file written here is read later by starts from other directories: a ROM that is there
+// is stored with its absolute path, and a default name that names no file is stored empty,
+// so the next start searches for it again. Other paths (set by hand) stay as they are.
+std::string rom_path_to_store(int index)
+{
+	const char *path = config_rom_paths[index];
+	if (!config_path_is_set(path) || (strcmp(path, ROM_DEFAULT_NAMES[index]) == 0 && !util_file_exists(path)))
+		return "";
+	if (path[0] == '/' || !util_file_exists(path))
+		return path;
+	char cwd[CONFIG_PATH_SIZE];
+	if (getcwd(cwd, sizeof cwd) == nullptr)
+		return path;
+	std::string absolute = std::string(cwd) + (cwd[strlen(cwd) - 1] == '/' ? "" : "/") + path;
+	return absolute.size() < CONFIG_PATH_SIZE ? absolute : path;  // never a cut path
+}
+
 int cannot_write(int err)
 {
 	errno = err;
@@ -250,11 +271,9 @@ int config_write(void)
 	log_print("Writing config file: %s", config_file_name);
 
 	fprintf(f, "%s\n", CONFIG_BANNER);
-	fprintf(f, "OS/A_ROM=%s\n", config_os_a_rom);
-	fprintf(f, "OS/B_ROM=%s\n", config_os_b_rom);
-	fprintf(f, "XL/XE_ROM=%s\n", config_xlxe_rom);
-	fprintf(f, "BASIC_ROM=%s\n", config_basic_rom);
-	fprintf(f, "5200_ROM=%s\n", config_5200_rom);
+	for (const PathKey &p : PATH_KEYS)
+		if (p.rom >= 0)
+			fprintf(f, "%s=%s\n", p.key, rom_path_to_store(p.rom).c_str());
 	for (int i = 0; i < config_atari_files_dir_count; i++)
 		fprintf(f, "ATARI_FILES_DIR=%s\n", config_atari_files_dirs[i]);
 	for (int i = 0; i < config_saved_files_dir_count; i++)

@@ -1,11 +1,9 @@
 #include "core/machine.h"
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -74,9 +72,6 @@ const char *const BASIC_NAMES[] = {"ataribasic.rom", "ataribas.rom", "basic.rom"
                                    "atari_basic.rom", "ATARIBASIC.ROM", "ATARIBAS.ROM",
                                    "BASIC.ROM", "ATARI_BASIC.ROM", nullptr};
 
-const char *const ROM_DEFAULT_NAMES[5] = {"atariosa.rom", "atariosb.rom", "atarixl.rom",
-                                          "5200.rom", "ataribas.rom"};
-
 // Try the names of each path's list in directory; the first that opens wins.
 void search_roms(const char *directory, bool only_unset)
 {
@@ -93,27 +88,6 @@ void search_roms(const char *directory, bool only_unset)
 			}
 		}
 	}
-}
-
-// The first configuration file is read later from other directories: a ROM the search
-// found is stored with its full path, and a path that only got its default name is stored
-// empty, so the next start searches for it again. The paths in use stay as they are.
-void write_fresh_config(const bool defaulted[5])
-{
-	std::array<std::string, 5> in_use;
-	char cwd[UTIL_PATH_MAX];
-	bool have_cwd = getcwd(cwd, sizeof cwd) != nullptr;
-	for (int i = 0; i < 5; i++) {
-		char *path = config_rom_paths[i];
-		in_use[(size_t)i] = path;
-		if (defaulted[i])
-			path[0] = '\0';
-		else if (path[0] != '/' && have_cwd)
-			util_join_path(path, cwd, in_use[(size_t)i].c_str(), CONFIG_PATH_SIZE);
-	}
-	config_write();
-	for (int i = 0; i < 5; i++)
-		util_strlcpy(config_rom_paths[i], in_use[(size_t)i].c_str(), CONFIG_PATH_SIZE);
 }
 
 void hold_console_keys_for_cold_start(void)
@@ -165,6 +139,8 @@ MachineFrontend machine_frontend = {
 
 const char *const *const ROM_CANDIDATE_NAMES[5] = {OS_A_NAMES, OS_B_NAMES, XLXE_NAMES,
                                                     A5200_NAMES, BASIC_NAMES};
+const char *const ROM_DEFAULT_NAMES[5] = {"atariosa.rom", "atariosb.rom", "atarixl.rom",
+                                          "5200.rom", "ataribas.rom"};
 
 void machine_find_roms(const char *directory, int only_unset)
 {
@@ -189,16 +165,13 @@ int machine_initialise(int *argc, char **argv)
 		util_join_path(sub, dir, "ROM");
 		search_roms(sub, true);
 	}
-	bool defaulted[5] = {};
 	for (int i = 0; i < 5; i++)
-		if (!config_path_is_set(config_rom_paths[i])) {
+		if (!config_path_is_set(config_rom_paths[i]))
 			util_strlcpy(config_rom_paths[i], ROM_DEFAULT_NAMES[i], CONFIG_PATH_SIZE);
-			defaulted[i] = true;
-		}
 
 	// a file that exists but could not be read keeps its settings: only a missing one is made
 	if (!have_config && access(config_file_name, F_OK) != 0 && errno == ENOENT)
-		write_fresh_config(defaulted);
+		config_write();
 
 	palette_init(argc, argv);
 	devices_init(argc, argv);
@@ -238,9 +211,7 @@ void machine_run_frame(void)
 		screen_save_next_screenshot(0);
 		break;
 	case MACHINE_KEY_UI:
-		machine_frontend.pause_sound();
-		ui_run();
-		machine_frontend.resume_sound();
+		ui_run();  // which pauses the sound while it runs
 		break;
 	case MACHINE_KEY_EXIT:
 		machine_exit(0);

@@ -51,7 +51,7 @@ struct MachineFrontend {
 	void (*start)(void);                          // state, settings, media layer, the "default" game's files
 	int (*init_display)(int *argc, char **argv);   // runs in its place among the unit initialisers
 	int (*exit)(int run_monitor);                  // 1: the emulation goes on
-	void (*pause_sound)(void);
+	void (*pause_sound)(void);                    // around every outermost visit of the menus
 	void (*resume_sound)(void);
 	void (*frame_hook)(void);
 	void (*palette_changed)(void);                 // palette_current now points elsewhere
@@ -74,8 +74,10 @@ extern MachineFrontend machine_frontend;
 int machine_initialise(int *argc, char **argv);
 int machine_setup(void);
 void machine_find_roms(const char *directory, int only_unset);
-// The ROM names searched for, per path in the order OS/A, OS/B, XL/XE, 5200, BASIC.
+// The ROM names searched for, per path in the order OS/A, OS/B, XL/XE, 5200, BASIC, and
+// the name each path gets when none of them is found.
 extern const char *const *const ROM_CANDIDATE_NAMES[5];
+extern const char *const ROM_DEFAULT_NAMES[5];
 // The shared ROM folder searched after the current directory (tests point it elsewhere).
 extern const char *machine_rom_share_dir;
 

@@ -447,6 +447,8 @@ void ui_run(void)
 	frames_allowed = outermost && cpu_crash_code < 0;
 	int saved_frame_skip = 0;
 	if (outermost) {
+		// also under a crash dialog, which a frame opens without the menu key
+		machine_frontend.pause_sound();
 		machine_frontend.install_ui_map();
 		saved_frame_skip = machine_frontend.set_frame_skip(0);
 	}
@@ -471,5 +473,6 @@ void ui_run(void)
 			machine_frontend.load_game_files(ui_game_path);
 			ui_game_files_pending = 0;
 		}
+		machine_frontend.resume_sound();
 	}
 }

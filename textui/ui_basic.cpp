@@ -25,7 +25,9 @@ int ui_key_repeat;
 
 namespace {
 
+// what the font was taken from
 int font_machine_type = -1;
+uint8_t font_os_image[sizeof mem_os_rom];
 
 // ---- Text output, clipped to the 40 x 24 grid ----
 
@@ -382,12 +384,21 @@ bool fits(const std::string &path)
 	return path.size() < UI_PATH_SIZE - 1;
 }
 
+// "/games/" and "/games" name one directory; "/" stays itself.
+std::string without_trailing_separators(std::string path)
+{
+	while (path.size() > 1 && path.back() == '/')
+		path.pop_back();
+	return path;
+}
+
 // ---- The file and directory selector ----
 
-// Parent first, then directories, then files, each without regard to case.
+// The parent and the hidden directories first, then the other directories, then files,
+// each without regard to case.
 bool file_name_before(const std::string &a, const std::string &b)
 {
-	auto group = [](const std::string &s) { return s == "[..]" ? 0 : s[0] == '[' ? 1 : 2; };
+	auto group = [](const std::string &s) { return s.compare(0, 2, "[.") == 0 ? 0 : s[0] == '[' ? 1 : 2; };
 	if (group(a) != group(b))
 		return group(a) < group(b);
 	int c = strcasecmp(a.c_str(), b.c_str());
@@ -438,8 +449,7 @@ int file_selector(char *path, bool directory_mode, UiDirList dirs, int n)
 		dir = working_directory();
 
 	for (;;) {
-		while (dir.size() > 1 && dir.back() == '/')
-			dir.pop_back();
+		dir = without_trailing_separators(dir);
 		print_at(1, 0, "            Please wait...            ", false);
 		machine_frontend.display_frame();
 		UiList list;
@@ -466,7 +476,7 @@ int file_selector(char *path, bool directory_mode, UiDirList dirs, int n)
 				if (n > 0) {
 					int start = n - 1;
 					for (int i = 0; i < n; i++)
-						if (dir == dirs[i]) {
+						if (dir == without_trailing_separators(dirs[i])) {
 							start = i;
 							break;
 						}
@@ -646,15 +656,18 @@ bool font_is_blank(void)
 	return std::all_of(std::begin(ui_font), std::end(ui_font), [](uint8_t b) { return b == 0; });
 }
 
-// The current machine's character set; the built-in OS's when the machine has none.
+// The current machine's character set; the built-in OS's when the machine has none. A
+// new machine type or a new OS image (another ROM file, or the replacement OS) brings its own.
 void basic_init(void)
 {
-	if (ui_font_loaded && font_machine_type == machine_type)
+	if (ui_font_loaded && font_machine_type == machine_type &&
+	    memcmp(font_os_image, mem_os_rom, sizeof font_os_image) == 0)
 		return;
 	mem_copy_os_charset(ui_font);
 	if (font_is_blank())
 		mem_charset_to_atascii(machine_builtin_os, ui_font);
 	font_machine_type = machine_type;
+	memcpy(font_os_image, mem_os_rom, sizeof font_os_image);
 	ui_font_loaded = 1;
 }
 

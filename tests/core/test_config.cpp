@@ -110,6 +110,45 @@ TEST_F(Config, RoundTripWithEverySettingChanged)
 	}
 }
 
+// A written file serves starts from any directory: a ROM that is there is written with its
+// absolute path, a default name that names no file empty (searched for again), and any
+// other path as it stands. The paths in use do not change.
+TEST_F(Config, RomPathsAsWritten)
+{
+	dir.write("atarixl.rom", "rom");
+	dir.write("sub/my.rom", "rom");
+	struct Case {
+		int rom;  // in config_rom_paths
+		const char *held;
+		std::string written;
+	} cases[] = {
+		{2, "atarixl.rom", dir.file("atarixl.rom")},
+		{2, "sub/my.rom", dir.file("sub/my.rom")},
+		{0, "atariosa.rom", ""},
+		{4, "ataribas.rom", ""},
+		{0, "atarixl.rom", dir.file("atarixl.rom")},
+		{1, "atariosa.rom", "atariosa.rom"},
+		{3, "/nowhere/5200.rom", "/nowhere/5200.rom"},
+		{3, "\n", ""},
+		{1, "", ""},
+	};
+	const char *keys[5] = {"OS/A_ROM=", "OS/B_ROM=", "XL/XE_ROM=", "5200_ROM=", "BASIC_ROM="};
+	fixture::ChangeDir in(dir.path());
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::string(keys[c.rom]) + c.held);
+		fixture::reset_settings();
+		strcpy(config_rom_paths[c.rom], c.held);
+		std::string path = dir.file("written.cfg");
+		strcpy(config_file_name, path.c_str());
+		ASSERT_EQ(config_write(), 1);
+		std::ifstream in(path);
+		std::stringstream text;
+		text << in.rdbuf();
+		EXPECT_NE(text.str().find("\n" + std::string(keys[c.rom]) + c.written + "\n"), std::string::npos) << text.str();
+		EXPECT_STREQ(config_rom_paths[c.rom], c.held) << "the path in use stays";
+	}
+}
+
 TEST_F(Config, ParseTable)
 {
 	struct Case {

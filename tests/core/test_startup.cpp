@@ -11,7 +11,9 @@
 #include "core/memory.h"
 #include "core/util.h"
 #include "io/input.h"
+#include "textui/ui.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/ui_screen.h"
 
 // The out-of-memory path needs malloc to fail rather than the sanitizer to stop the program.
 extern "C" const char *__asan_default_options()
@@ -98,8 +100,22 @@ std::string text_of(const std::string &path)
 	return std::string(bytes.begin(), bytes.end());
 }
 
+// The settings menu's "Save configuration file", in the directory the program runs in.
+void save_from_the_settings_menu(const std::string &cwd)
+{
+	fixture::ChangeDir in(cwd);
+	ui_driver->init();
+	using fixture::operator+;
+	namespace key = fixture::ui_key;
+	fixture::UiScript script(fixture::ui_typed("SS") + fixture::UiKeys{key::RETURN, key::SPACE, key::ESCAPE});
+	ui_emulator_settings();
+	EXPECT_TRUE(script.exact());
+	EXPECT_EQ(script.screens()[3].hint(), "Configuration file updated");
+}
+
 // The first start writes a configuration file that later starts, from anywhere, can use:
 // found ROMs with their full paths, ROMs not found as empty paths that are searched again.
+// The settings menu writes the same file from the same settings.
 TEST(Startup, FirstStartConfigFindsTheRomsAgain)
 {
 	struct Case {
@@ -113,8 +129,9 @@ TEST(Startup, FirstStartConfigFindsTheRomsAgain)
 		{"no ROMs, then ROMs in the program's rom folder", {}, {"prog/rom/atarixl.rom"}, "XL/XE_ROM=",
 		 "BASIC_ROM=", "<prog>/rom/atarixl.rom"},
 	};
-	for (const Case &c : cases) {
-		SCOPED_TRACE(c.name);
+	for (const Case &c : cases)
+	for (bool menu_save : {false, true}) {
+		SCOPED_TRACE(std::string(c.name) + (menu_save ? ", saved again from the menu" : ""));
 		StartupTree t;
 		auto expand = [&](std::string v) {
 			for (auto [tag, dir] : {std::pair<std::string, std::string>{"<cwd>", t.cwd}, {"<prog>", t.prog_dir}})
@@ -126,6 +143,11 @@ TEST(Startup, FirstStartConfigFindsTheRomsAgain)
 			t.tree.write(f, "rom");
 		t.start();
 		std::string text = text_of(t.home + "/.korbelin.cfg");
+		if (menu_save) {
+			save_from_the_settings_menu(t.cwd);
+			EXPECT_EQ(text_of(t.home + "/.korbelin.cfg"), text);
+			text = text_of(t.home + "/.korbelin.cfg");
+		}
 		EXPECT_EQ(text.rfind(CONFIG_BANNER "\n", 0), 0u);
 		EXPECT_NE(text.find("\n" + expand(c.xl_line) + "\n"), std::string::npos) << text;
 		EXPECT_NE(text.find("\n" + expand(c.basic_line) + "\n"), std::string::npos) << text;
@@ -159,8 +181,9 @@ TEST(Startup, ConfigRewriteTable)
 		{"read-only file", false, 0444, 0},
 		{"unreadable file", false, 0000, 0},
 	};
-	for (const Case &c : cases) {
-		SCOPED_TRACE(c.name);
+	for (const Case &c : cases)
+	for (bool menu_save : {false, true}) {
+		SCOPED_TRACE(std::string(c.name) + (menu_save ? ", saved again from the menu" : ""));
 		StartupTree t;
 		std::string file = c.link ? t.tree.write("real/korbelin.cfg", old_text) : t.tree.write("home/.korbelin.cfg", old_text);
 		std::string cfg = t.home + "/.korbelin.cfg";

@@ -1,5 +1,6 @@
 // Sound output: the SDL disk driver records what the audio callback delivers, which
-// must be the synthesis' own samples; the callback stays inside its buffers.
+// must be the synthesis' own samples; the callback stays inside its buffers; the device
+// is paused while the built-in menus wait.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -7,11 +8,15 @@
 #include <cstring>
 #include <vector>
 
+#include "core/machine.h"
+#include "frontend/fe_clock.h"
 #include "frontend/fe_game.h"
 #include "frontend/fe_sound.h"
 #include "io/pokey.h"
 #include "io/sound.h"
+#include "tests/support/headless_machine.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/ui_screen.h"
 
 namespace {
 
@@ -99,6 +104,7 @@ TEST(SoundOutput, DeviceThatCannotOpenLeavesTheSynthesisUnstarted)
 	EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
 	EXPECT_EQ(sound_hooks.generate, sound_null_generate);
 	sound_hooks = saved;
+	SDL_QuitSubSystem(SDL_INIT_AUDIO);  // the failed open leaves the subsystem marked as started
 }
 
 TEST(SoundOutput, CallbackFillsExactlyTheStreamAndSilenceWhenOff)
@@ -121,6 +127,69 @@ TEST(SoundOutput, CallbackFillsExactlyTheStreamAndSilenceWhenOff)
 			EXPECT_NE(sound_sample_count + sound_poly5_pos, before) << "the synthesis advances while sound is off";
 		}
 	}
+	fe_state.snd_enable = 1;
+}
+
+// The built-in menus pause the sound also when a crash opens them from inside a frame,
+// without the menu key: the device is paused while the dialog waits and plays again once
+// the program goes on. Sound that is off is never resumed.
+TEST(SoundOutput, PausedWhileTheBuiltInMenusWait)
+{
+	struct Case {
+		const char *what;
+		uint16_t start;       // the ui_crash program that crashes; 0: the menu key instead
+		uint16_t after;       // where the program stores once it goes on
+		uint8_t stored;
+		int snd_enable;
+	} cases[] = {
+		{"a jam", 0x2000, 0x0601, 0x22, 1},
+		{"an escape without a handler", 0x2010, 0x0603, 0x44, 1},
+		{"the menu key", 0, 0, 0, 1},
+		{"a jam with sound off", 0x2000, 0x0601, 0x22, 0},
+	};
+	fixture::SetEnv driver("SDL_AUDIODRIVER", "dummy");
+	void (*saved_delay)(uint32_t) = fe_clock_delay;
+	fe_clock_delay = [](uint32_t) {};  // the device's second of settling
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		fixture::HeadlessMachine m(fixture::xl_with_free_roms(false));
+		m.run_frames(100);
+		ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO | SDL_INIT_NOPARACHUTE), 0) << SDL_GetError();
+		fe_state.snd_enable = c.snd_enable;
+		fe_open_sound();
+		const SDL_audiostatus before = SDL_GetAudioStatus();
+		EXPECT_EQ(before, c.snd_enable ? SDL_AUDIO_PLAYING : SDL_AUDIO_PAUSED);
+		MachineFrontend saved = machine_frontend;
+		machine_frontend.pause_sound = fe_pause_sound;
+		machine_frontend.resume_sound = fe_resume_sound;
+		SDL_audiostatus waiting = SDL_AUDIO_STOPPED;
+		{
+			fixture::UiScript s;
+			s.then([&] { waiting = SDL_GetAudioStatus(); });
+			if (c.start != 0) {
+				s.press(fixture::ui_downs(4));  // Continue After CIM
+				fixture::load_program("ui_crash", 0x0000, c.start);
+				for (int f = 0; f < 30 && !s.finished(); f++)
+					m.run_frames(1);
+			} else {
+				s.press(fixture::ui_key::ESCAPE);
+				m.frame_with_key(MACHINE_KEY_UI);
+			}
+			EXPECT_TRUE(s.exact());
+			ASSERT_FALSE(s.screens().empty());
+			EXPECT_EQ(s.screens()[0].line(0), c.start != 0 ? "!!! The Atari computer has crashed !!!"
+			                                               : "Korbelin Emulator, Version 2.0.2");
+		}
+		machine_frontend = saved;
+		EXPECT_EQ(waiting, SDL_AUDIO_PAUSED) << "while the menus wait";
+		EXPECT_EQ(SDL_GetAudioStatus(), before) << "after them";
+		if (c.start != 0) {
+			EXPECT_EQ(m.peek(c.after), c.stored) << "the program went on";
+		}
+		SDL_CloseAudio();
+		SDL_QuitSubSystem(SDL_INIT_AUDIO);
+	}
+	fe_clock_delay = saved_delay;
 	fe_state.snd_enable = 1;
 }
 

@@ -223,6 +223,7 @@ protected:
 
 TEST_F(UiFileSelector, SortsShortensAndPicksAFile)
 {
+	dir.write("-old/x", "x");
 	char path[UI_PATH_SIZE];
 	snprintf(path, sizeof path, "%s/beta.ATR", root.c_str());
 	UiScript script({key::UP, key::UP, fixture::key_for_char('z'), key::RETURN});
@@ -232,8 +233,9 @@ TEST_F(UiFileSelector, SortsShortensAndPicksAFile)
 
 	const fixture::UiScreen &s = script.screens()[0];
 	EXPECT_EQ(s.line(0), root.size() < 38 ? root : root.substr(0, 17) + "..." + root.substr(root.size() - 18));
-	// the parent first, directories next, files last, each without regard to case
-	const std::vector<std::string> order = {"[..]", "[.hidden]", "[apps]", "[Games]", "[other]",
+	// the parent and the hidden directories first, other directories next, files last,
+	// each without regard to case
+	const std::vector<std::string> order = {"[..]", "[.hidden]", "[-old]", "[apps]", "[Games]", "[other]",
 	                                        long_name.substr(0, 7) + "..." + long_name.substr(long_name.size() - 8),
 	                                        "Alpha.xex", "beta.ATR", "zeta.atr"};
 	for (size_t i = 0; i < order.size(); i++)
@@ -272,16 +274,29 @@ TEST_F(UiFileSelector, DirectoryModeTabAndRefusals)
 	snprintf(dirs[1], UI_PATH_SIZE, "%s", missing.c_str());
 	snprintf(dirs[2], UI_PATH_SIZE, "%s", b.c_str());
 
-	// Tab goes through the list, past a directory that does not exist, and wraps
+	// Tab goes through the list, past a directory that does not exist, and wraps; entries
+	// written with separators at the end (as a hand-edited file may hold) are the same
+	// directories, in the file selector and in the name field's directory locator
 	char path[UI_PATH_SIZE] = "";
-	{
+	for (const char *end : {"", "/", "//"}) {
+		SCOPED_TRACE(std::string("entries ending in \"") + end + "\"");
+		char listed[3][UI_PATH_SIZE];
+		for (int i = 0; i < 3; i++)
+			snprintf(listed[i], UI_PATH_SIZE, "%s%s", dirs[i], end);
+		path[0] = '\0';
 		UiScript script({key::TAB, key::TAB, key::TAB, key::DOWN, key::RETURN});
-		ASSERT_EQ(ui_driver->get_load_filename(path, dirs, 3), 1);
+		ASSERT_EQ(ui_driver->get_load_filename(path, listed, 3), 1);
 		EXPECT_TRUE(script.exact());
 		EXPECT_EQ(std::string(path), b + "/one.atr");
 		const std::vector<std::string> titles = {a, b, a, b};
 		for (size_t i = 0; i < titles.size(); i++)
 			EXPECT_EQ(script.screens()[i].line(0), titles[i].size() < 38 ? titles[i] : script.screens()[i].line(0));
+
+		snprintf(path, sizeof path, "%s/name.atr", a.c_str());
+		UiScript name({key::TAB, key::TAB, key::SPACE, key::RETURN});
+		ASSERT_EQ(ui_driver->get_save_filename(path, listed, 3), 1);
+		EXPECT_TRUE(name.exact());
+		EXPECT_EQ(std::string(path), b + "/name.atr") << "Tab in the locator goes on to the next entry";
 	}
 	// directory mode: the default hint, Space takes the directory shown
 	{
@@ -527,6 +542,8 @@ TEST(UiFont, FollowsTheMachineAndFallsBack)
 	}
 	{
 		fixture::HeadlessMachine m(fixture::xl_without_roms());
+		ui_driver->init();
+		EXPECT_EQ(memcmp(ui_font, builtin, 1024), 0) << "the same machine type with the replacement OS";
 		machine_type = MACHINE_TYPE_OSB;
 		machine_setup();
 		ui_driver->init();

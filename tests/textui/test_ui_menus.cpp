@@ -22,6 +22,7 @@
 #include "io/sio.h"
 #include "io/sound.h"
 #include "textui/ui.h"
+#include "tests/support/cart_images.h"
 #include "tests/support/disk_images.h"
 #include "tests/support/headless_machine.h"
 #include "tests/support/ui_screen.h"
@@ -595,6 +596,50 @@ TEST_F(UiMenus, CartridgeRoundTrip)
 	EXPECT_EQ(std::string(bin.begin(), bin.end()), rom);
 	EXPECT_EQ(cart_type, 2);
 	EXPECT_EQ(script.game_files, std::vector<std::string>{software.file("game.car")});
+	cart_remove();
+}
+
+// What Insert Cartridge says about an image it cannot take, or takes with a warning; the
+// machine is cold-started and the game's files are asked for in every case.
+TEST_F(UiMenus, InsertCartridgeMessages)
+{
+	const std::string rom(8192, '\x21');
+	std::string unknown = software.write("unknown.car", fixture::cart_file(99, rom));
+	std::string raw = software.write("raw3.rom", std::string(3072, '\x21'));
+	std::string bad_sum = software.write("badsum.car", fixture::cart_file(1, rom, 12345));
+	std::string gone = software.write("gone.car", fixture::cart_file(1, rom));
+	struct Case {
+		const char *what;
+		std::string path;
+		std::string message;
+		int type;  // the cartridge left inserted
+	};
+	const Case cases[] = {
+		{"a CART type that does not exist", unknown, "Unknown cartridge format", 0},
+		{"a raw size no type has", raw, "Unknown cartridge format", 0},
+		{"a wrong checksum", bad_sum, "Warning: bad CART checksum", 1},
+		{"a file that went away", gone, "Can't load \"" + gone + "\"", 0},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		cart_remove();
+		ui_cart_path[0] = '\0';
+		mem_ram[0x244] = 0x55;
+		const char name = std::filesystem::path(c.path).filename().string()[0];
+		UiScript script(ui_downs(2) + fixture::UiKeys{key::RETURN, fixture::key_for_char(name)});
+		script.then([&] {
+			if (c.path == gone)
+				std::filesystem::remove(gone);
+		});
+		script.press(key::RETURN).press(key::SPACE).press(key::ESCAPE);
+		visit();
+		EXPECT_TRUE(script.exact());
+		EXPECT_EQ(script.screens()[6].hint(), ui_shortened(c.message));
+		EXPECT_EQ(script.screens()[7].line(0), "Korbelin Emulator, Version 2.0.2") << "back in the main menu";
+		EXPECT_EQ(cart_type, c.type);
+		EXPECT_EQ(mem_ram[0x244], 1) << "cold-started";
+		EXPECT_EQ(script.game_files, std::vector<std::string>{c.path});
+	}
 	cart_remove();
 }
 

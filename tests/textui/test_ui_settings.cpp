@@ -151,6 +151,15 @@ TEST_F(UiSettings, RowsAndTheirEffects)
 			 EXPECT_STREQ(pdev_print_command, "lpr %s");
 			 EXPECT_EQ(s.screens()[s.screens().size() - 2].hint(), "Specified command is not allowed");
 		 }},
+		{"a configuration file that cannot be written",
+		 [this] { snprintf(config_file_name, sizeof config_file_name, "%s", dir.file("no/such/k.cfg").c_str()); },
+		 ui_typed("SS") + std::vector<int>{key::RETURN, key::SPACE},
+		 [this](const UiScript &s) {
+			 EXPECT_EQ(s.screens()[2].selected(), "Save configuration file");
+			 EXPECT_EQ(s.screens()[s.screens().size() - 2].hint(), "Error writing configuration file");
+			 EXPECT_FALSE(std::filesystem::exists(dir.file("no"))) << "nothing written";
+			 EXPECT_EQ(machine_disable_basic, 1) << "the settings stay in memory";
+		 }},
 		{"Backspace on a ROM path empties it", nullptr, ui_downs(13, {key::BACKSPACE}),
 		 [](const UiScript &) {
 			 EXPECT_STREQ(config_os_b_rom, "");
@@ -175,6 +184,7 @@ TEST_F(UiSettings, RowsAndTheirEffects)
 			 hdev_close_all();
 		 }},
 	};
+	const std::string config_file = config_file_name;
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		fixture::reset_settings();
@@ -185,6 +195,7 @@ TEST_F(UiSettings, RowsAndTheirEffects)
 		EXPECT_TRUE(script.exact());
 		c.check(script);
 		cassette_boot_setting = cassette_hold_start = 0;
+		snprintf(config_file_name, sizeof config_file_name, "%s", config_file.c_str());
 	}
 }
 
