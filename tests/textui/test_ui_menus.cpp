@@ -604,6 +604,7 @@ TEST_F(UiMenus, CartridgeRoundTrip)
 TEST_F(UiMenus, InsertCartridgeMessages)
 {
 	const std::string rom(8192, '\x21');
+	std::string running = software.write("running.car", fixture::cart_file(1, std::string(8192, '\x42')));
 	std::string unknown = software.write("unknown.car", fixture::cart_file(99, rom));
 	std::string raw = software.write("raw3.rom", std::string(3072, '\x21'));
 	std::string bad_sum = software.write("badsum.car", fixture::cart_file(1, rom, 12345));
@@ -612,17 +613,17 @@ TEST_F(UiMenus, InsertCartridgeMessages)
 		const char *what;
 		std::string path;
 		std::string message;
-		int type;  // the cartridge left inserted
+		bool inserted;  // else the running cartridge and its game stay
 	};
 	const Case cases[] = {
-		{"a CART type that does not exist", unknown, "Unknown cartridge format", 0},
-		{"a raw size no type has", raw, "Unknown cartridge format", 0},
-		{"a wrong checksum", bad_sum, "Warning: bad CART checksum", 1},
-		{"a file that went away", gone, "Can't load \"" + gone + "\"", 0},
+		{"a CART type that does not exist", unknown, "Unknown cartridge format", false},
+		{"a raw size no type has", raw, "Unknown cartridge format", false},
+		{"a wrong checksum", bad_sum, "Warning: bad CART checksum", true},
+		{"a file that went away", gone, "Can't load \"" + gone + "\"", false},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
-		cart_remove();
+		ASSERT_EQ(cart_insert(running.c_str()), 0);
 		ui_cart_path[0] = '\0';
 		mem_ram[0x244] = 0x55;
 		const char name = std::filesystem::path(c.path).filename().string()[0];
@@ -636,9 +637,12 @@ TEST_F(UiMenus, InsertCartridgeMessages)
 		EXPECT_TRUE(script.exact());
 		EXPECT_EQ(script.screens()[6].hint(), ui_shortened(c.message));
 		EXPECT_EQ(script.screens()[7].line(0), "Korbelin Emulator, Version 2.0.2") << "back in the main menu";
-		EXPECT_EQ(cart_type, c.type);
+		EXPECT_EQ(cart_type, 1);
+		EXPECT_EQ(cart_image[0], c.inserted ? 0x21 : 0x42);
+		EXPECT_EQ(std::string(cart_file_name), c.inserted ? c.path : running);
 		EXPECT_EQ(mem_ram[0x244], 1) << "cold-started";
-		EXPECT_EQ(script.game_files, std::vector<std::string>{c.path});
+		// a refused file is no game: slots and settings stay with the one running
+		EXPECT_EQ(script.game_files, c.inserted ? std::vector<std::string>{c.path} : std::vector<std::string>{});
 	}
 	cart_remove();
 }
