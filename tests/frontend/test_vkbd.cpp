@@ -92,6 +92,13 @@ protected:
 		keymap_reset_defaults();
 		keymap_first_poll = 0;  // the first poll would open the main menu
 	}
+	void TearDown() override
+	{
+		// a keyboard left shown would be drawn over the next test's pictures
+		keymap_reset_state();
+		reset_keyboard();
+		FrontEnd::TearDown();
+	}
 	static int poll(uint32_t buttons, uint32_t ms = 50)
 	{
 		fefix::hold(buttons);
