@@ -30,6 +30,7 @@ int fe_kbd_joy1_enabled = 0;
 namespace {
 
 uint32_t own_flips;  // draw_flips after this unit's last presented frame
+bool keyboard_presented;  // that frame shows the virtual keyboard
 
 void set_palette(void)
 {
@@ -84,6 +85,34 @@ char *describe_keys(char *out, int size, const int *keys)
 	return out;
 }
 
+// screen_buffer with the overlays, paced by the speed limiter or at once
+void present(bool paced)
+{
+	// another screen was shown since the last frame: it may have drawn anywhere
+	if (draw_flips != own_flips)
+		fe_blit_redraw_all();
+	if (fe_screen != nullptr && screen_buffer != nullptr)
+		fe_convert_screen(screen_buffer, fe_colour16, static_cast<uint8_t *>(fe_screen->pixels),
+		                  fe_screen->pitch);
+	if (paced)
+		fe_limit_speed();
+	keyboard_presented = keymap_keyboard_shown() != 0;
+	if (keyboard_presented) {
+		vkbd_set_offset(-10, -65);
+		vkbd_draw(fe_state.kbd_transparency);
+		fe_blit_redraw_all();
+	}
+	if (fe_state.view_fps) {
+		char text[16];
+		snprintf(text, sizeof text, "%03d %3d", fe_state.clock_applied % 1000, fe_state.fps_value % 1000);
+		uint16_t white = fe_screen != nullptr ? (uint16_t)SDL_MapRGB(fe_screen->format, 255, 255, 255) : 0xFFFF;
+		draw_text_colours(0, 0, text, white, 0);
+		fe_blit_redraw_rows(0, draw_font_height);
+	}
+	draw_flip();
+	own_flips = draw_flips;
+}
+
 } // namespace
 
 int fe_init_display(int *, char **)
@@ -128,27 +157,7 @@ void fe_display_frame(void)
 	}
 	fe_state.skip_countdown = fe_state.skip_max_frame;
 
-	// another screen was shown since the last frame: it may have drawn anywhere
-	if (draw_flips != own_flips)
-		fe_blit_redraw_all();
-	if (fe_screen != nullptr && screen_buffer != nullptr)
-		fe_convert_screen(screen_buffer, fe_colour16, static_cast<uint8_t *>(fe_screen->pixels),
-		                  fe_screen->pitch);
-	fe_limit_speed();
-	if (keymap_keyboard_shown()) {
-		vkbd_set_offset(-10, -65);
-		vkbd_draw(fe_state.kbd_transparency);
-		fe_blit_redraw_all();
-	}
-	if (fe_state.view_fps) {
-		char text[16];
-		snprintf(text, sizeof text, "%03d %3d", fe_state.clock_applied % 1000, fe_state.fps_value % 1000);
-		uint16_t white = fe_screen != nullptr ? (uint16_t)SDL_MapRGB(fe_screen->format, 255, 255, 255) : 0xFFFF;
-		draw_text_colours(0, 0, text, white, 0);
-		fe_blit_redraw_rows(0, draw_font_height);
-	}
-	draw_flip();
-	own_flips = draw_flips;
+	present(true);
 	if (fe_screenshot_countdown && --fe_screenshot_countdown <= 0) {
 		draw_save_screenshot();
 		fe_screenshot_countdown = 0;
@@ -182,7 +191,13 @@ void fe_pace_ui(void)
 
 int fe_poll_keycode(void)
 {
-	return keymap_poll();
+	int code = keymap_poll();
+	// the built-in menus show their screen once per key: a keyboard shown, hidden or
+	// changed while they wait is shown now, without waiting for a key
+	bool shown = keymap_keyboard_shown() != 0;
+	if (shown != keyboard_presented || (shown && vkbd_redraw))
+		present(false);
+	return code;
 }
 
 void fe_frame_hook(void)

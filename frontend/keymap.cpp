@@ -44,6 +44,12 @@ bool press_pending[PAD_BUTTONS];
 bool release_pending[PAD_BUTTONS];
 bool any_release_pending;
 bool button_down[KEYMAP_BUTTON_COUNT];  // pressed and not yet released, by layer index
+// By button: its press reached the mapping, which owes it the release; or its press was
+// kept from the mapping (the shown keyboard took it, or the map changed under it), and
+// so is its release and every press until it is let go.
+bool to_map[PAD_BUTTONS];
+bool held_back[PAD_BUTTONS];
+uint32_t reading;  // the buttons of this poll's reading
 int32_t saved_base[KEYMAP_BUTTON_COUNT];
 
 // a key typed by a sequence or the keyboard, pressed for a while on the step timer
@@ -128,6 +134,29 @@ void play_sequence(void)
 void hide_keyboard(void)
 {
 	keymap_keyboard_visible = 0;
+	vkbd_note_buttons(reading);
+}
+
+// The fresh presses a shown keyboard keeps from the mapping: inside the built-in menus all
+// of them, elsewhere its own START and SELECT (which would show it again or open the menu twice).
+bool keyboard_takes(int button)
+{
+	return keymap_ui_active || button == KEYMAP_BUTTON_START || button == KEYMAP_BUTTON_SELECT;
+}
+
+// A new map starts from no button: what the old one pressed is let go under it (a layer
+// hold too), and a button still down acts again only once it has been let go.
+void let_go_of_buttons(void)
+{
+	for (int n = 0; n < PAD_BUTTONS; n++) {
+		if (to_map[n])
+			keymap_button_event(n, 0);
+		to_map[n] = press_pending[n] = release_pending[n] = false;
+		held_back[n] = (reading & (1u << n)) != 0;
+	}
+	any_release_pending = false;
+	keymap_hold_l = keymap_hold_r = 0;
+	vkbd_note_buttons(reading);
 }
 
 void copy_layers(const int32_t *base, const int32_t *l, const int32_t *r)
@@ -165,7 +194,8 @@ void keymap_apply_action(int action, int pressed)
 void keymap_button_event(int button, int pressed)
 {
 	int n = button;
-	if (fe_state.reverse_analog) {
+	// the built-in menus' map is fixed: the d-pad is their arrows whatever the swap
+	if (fe_state.reverse_analog && !keymap_ui_active) {
 		if (n < 4)
 			n += 12;
 		else if (n >= 12)
@@ -219,6 +249,7 @@ int keymap_poll(void)
 		memset(release_pending, 0, sizeof release_pending);
 		any_release_pending = false;
 		pad_read(&keymap_prev_buttons);
+		reading = keymap_prev_buttons.buttons;
 		menu_run_main();
 		keymap_hold_l = keymap_hold_r = 0;
 		return keymap_key_code;
@@ -230,17 +261,11 @@ int keymap_poll(void)
 		return keymap_key_code;
 	}
 
-	// inside the built-in menus the shown keyboard takes the buttons for itself
-	bool typing = false;
-	if (keymap_keyboard_visible) {
-		keymap_keyboard_step();
-		typing = keymap_ui_active && keymap_keyboard_visible;
-	}
-
 	if (any_release_pending) {
 		for (int n = 0; n < PAD_BUTTONS; n++)
 			if (release_pending[n]) {
 				press_pending[n] = release_pending[n] = false;
+				to_map[n] = false;
 				keymap_button_event(n, 0);
 			}
 		any_release_pending = false;
@@ -248,6 +273,17 @@ int keymap_poll(void)
 
 	PadState pad;
 	pad_read(&pad);
+	reading = pad.buttons;
+
+	// the shown keyboard sees every reading, and acts on the presses at its steps
+	bool keyboard = keymap_keyboard_visible != 0;
+	if (keyboard) {
+		vkbd_watch_buttons(pad.buttons);
+		// a step that hid the keyboard waited until every button was let go
+		if (keymap_keyboard_step() != 0)
+			pad.buttons = reading = 0;
+	}
+	bool typing = keyboard && keymap_ui_active;
 
 	if (fe_state.autofire_enabled) {
 		// a period from outside the joystick settings' range would divide by zero
@@ -262,11 +298,15 @@ int keymap_poll(void)
 	for (int n = 0; n < PAD_BUTTONS; n++) {
 		uint32_t bit = 1u << n;
 		if (pad.buttons & bit) {
-			if (!typing)
+			bool fresh = !(keymap_prev_buttons.buttons & bit);
+			if (fresh && keyboard && keyboard_takes(n))
+				held_back[n] = true;
+			if (!typing && !held_back[n])
 				press_pending[n] = true;
 		} else if (keymap_prev_buttons.buttons & bit) {
-			release_pending[n] = true;
-			press_pending[n] = false;
+			if (to_map[n])
+				release_pending[n] = true;
+			press_pending[n] = held_back[n] = false;
 		}
 	}
 	keymap_prev_buttons = pad;
@@ -274,6 +314,7 @@ int keymap_poll(void)
 	for (int n = 0; n < PAD_BUTTONS; n++)
 		if (press_pending[n]) {
 			press_pending[n] = false;
+			to_map[n] = true;
 			keymap_button_event(n, 1);
 		}
 	for (int n = 0; n < PAD_BUTTONS; n++)
@@ -287,7 +328,7 @@ int keymap_keyboard_step(void)
 		keymap_hold_l = keymap_hold_r = 0;
 		keymap_keyboard_visible = 1;
 		// the press that opened the keyboard is not a key press on it
-		vkbd_note_buttons(keymap_prev_buttons.buttons);
+		vkbd_note_buttons(reading);
 	}
 	uint32_t now = now_us();
 	if (keyboard_key.down) {
@@ -297,9 +338,7 @@ int keymap_keyboard_step(void)
 	if (!passed(step_timer, now, KEYBOARD_STEP_US))
 		return 0;
 	step_timer = now;
-	PadState pad;
-	pad_read(&pad);
-	int c = vkbd_read_char(pad.buttons);
+	int c = vkbd_take_press(reading);
 	switch (c) {
 	case 0:
 		return 0;
@@ -347,6 +386,7 @@ void keymap_install_ui_map(void)
 {
 	if (keymap_ui_active)
 		return;
+	let_go_of_buttons();
 	memcpy(saved_base, keymap_layer_base, sizeof saved_base);
 	memcpy(keymap_layer_base, KEYMAP_UI_MAP, sizeof keymap_layer_base);
 	keymap_ui_active = 1;
@@ -356,6 +396,7 @@ void keymap_restore_user_map(void)
 {
 	if (!keymap_ui_active)
 		return;
+	let_go_of_buttons();
 	memcpy(keymap_layer_base, saved_base, sizeof keymap_layer_base);
 	keymap_ui_active = 0;
 }
@@ -443,6 +484,10 @@ void keymap_reset_state(void)
 	keymap_first_poll = 1;
 	keymap_keyboard_visible = 0;
 	keymap_prev_buttons = {0, 0};
+	memset(to_map, 0, sizeof to_map);
+	memset(held_back, 0, sizeof held_back);
+	reading = 0;
+	vkbd_note_buttons(0);
 	sequence = Sequence();
 	keyboard_key = TypedKey();
 	step_timer = last_hotkey = last_autofire = 0;

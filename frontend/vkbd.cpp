@@ -16,6 +16,8 @@ int vkbd_column = 1;
 int vkbd_row = 1;
 int vkbd_redraw;
 uint32_t vkbd_prev_buttons;
+VkbdPress vkbd_presses[VKBD_PRESS_QUEUE];
+int vkbd_press_count;
 
 std::vector<std::string> vkbd_skin_names;
 int vkbd_skin_index = -1;
@@ -60,6 +62,17 @@ bool load_images(const std::string &dir, SDL_Surface **images, std::string *fail
 	return true;
 }
 
+// The cell the d-pad points at: a direction and its opposite together are the middle.
+void select_cell(uint32_t buttons)
+{
+	int column = (buttons & PAD_LEFT) && !(buttons & PAD_RIGHT) ? 0 : (buttons & PAD_RIGHT) && !(buttons & PAD_LEFT) ? 2 : 1;
+	int row = (buttons & PAD_UP) && !(buttons & PAD_DOWN) ? 0 : (buttons & PAD_DOWN) && !(buttons & PAD_UP) ? 2 : 1;
+	if (column != vkbd_column || row != vkbd_row)
+		vkbd_redraw = 1;
+	vkbd_column = column;
+	vkbd_row = row;
+}
+
 void list_skins(void)
 {
 	char *names[VKBD_MAX_SKINS];
@@ -73,39 +86,56 @@ void list_skins(void)
 
 } // namespace
 
+void vkbd_watch_buttons(uint32_t buttons)
+{
+	uint32_t others = buttons & ~DPAD;
+	if (vkbd_prev_buttons == 0 && others != 0 && vkbd_press_count < VKBD_PRESS_QUEUE)
+		vkbd_presses[vkbd_press_count++] = {others, 0};
+	// a direction pressed while the newest press is still held belongs to it, also when
+	// it goes down a moment after the face button or is let go before it
+	if (vkbd_press_count > 0 && (others & vkbd_presses[vkbd_press_count - 1].buttons) != 0)
+		vkbd_presses[vkbd_press_count - 1].dpad |= buttons & DPAD;
+	vkbd_prev_buttons = others;
+}
+
+int vkbd_take_press(uint32_t buttons)
+{
+	if (vkbd_press_count == 0) {
+		select_cell(buttons);
+		return 0;
+	}
+	VkbdPress p = vkbd_presses[0];
+	vkbd_press_count--;
+	for (int i = 0; i < vkbd_press_count; i++)
+		vkbd_presses[i] = vkbd_presses[i + 1];
+	select_cell(p.dpad);
+	int place = p.buttons & PAD_X ? 0 : p.buttons & PAD_Y ? 1 : p.buttons & PAD_B ? 2 : p.buttons & PAD_A ? 3 : -1;
+	if (place >= 0)
+		return vkbd_layouts[vkbd_shift + 2 * vkbd_numbers][vkbd_row][vkbd_column][place];
+	if (p.buttons & PAD_L) {
+		vkbd_numbers = !vkbd_numbers;
+		vkbd_redraw = 1;
+	} else if (p.buttons & PAD_R) {
+		vkbd_shift = !vkbd_shift;
+		vkbd_redraw = 1;
+	} else if (p.buttons & PAD_SELECT) {
+		return 1;
+	} else if (p.buttons & PAD_START) {
+		return 2;
+	}
+	return 0;
+}
+
 int vkbd_read_char(uint32_t buttons)
 {
-	int column = (buttons & PAD_LEFT) && !(buttons & PAD_RIGHT) ? 0 : (buttons & PAD_RIGHT) && !(buttons & PAD_LEFT) ? 2 : 1;
-	int row = (buttons & PAD_UP) && !(buttons & PAD_DOWN) ? 0 : (buttons & PAD_DOWN) && !(buttons & PAD_UP) ? 2 : 1;
-	if (column != vkbd_column || row != vkbd_row)
-		vkbd_redraw = 1;
-	vkbd_column = column;
-	vkbd_row = row;
-
-	int result = 0;
-	if (vkbd_prev_buttons == 0) {
-		int place = buttons & PAD_X ? 0 : buttons & PAD_Y ? 1 : buttons & PAD_B ? 2 : buttons & PAD_A ? 3 : -1;
-		if (place >= 0) {
-			result = vkbd_layouts[vkbd_shift + 2 * vkbd_numbers][row][column][place];
-		} else if (buttons & PAD_L) {
-			vkbd_numbers = !vkbd_numbers;
-			vkbd_redraw = 1;
-		} else if (buttons & PAD_R) {
-			vkbd_shift = !vkbd_shift;
-			vkbd_redraw = 1;
-		} else if (buttons & PAD_SELECT) {
-			result = 1;
-		} else if (buttons & PAD_START) {
-			result = 2;
-		}
-	}
-	vkbd_prev_buttons = buttons & ~DPAD;
-	return result;
+	vkbd_watch_buttons(buttons);
+	return vkbd_take_press(buttons);
 }
 
 void vkbd_note_buttons(uint32_t buttons)
 {
 	vkbd_prev_buttons = buttons & ~DPAD;
+	vkbd_press_count = 0;
 }
 
 int vkbd_load_skins(void)

@@ -28,6 +28,16 @@ extern int vkbd_row;
 extern int vkbd_redraw;
 extern uint32_t vkbd_prev_buttons;  // the buttons other than the d-pad at the last reading
 
+// Presses not taken yet, oldest first: the keyboard acts on one per step, so a tap between
+// two steps, or during a typed key's hold, is kept until then.
+#define VKBD_PRESS_QUEUE 8
+struct VkbdPress {
+	uint32_t buttons;  // the buttons other than the d-pad that went down
+	uint32_t dpad;     // the directions held with them
+};
+extern VkbdPress vkbd_presses[VKBD_PRESS_QUEUE];
+extern int vkbd_press_count;
+
 // Skins
 extern std::vector<std::string> vkbd_skin_names;  // each ending in "/"
 extern int vkbd_skin_index;                       // -1 until the first load
@@ -37,9 +47,14 @@ extern int vkbd_loaded;
 extern SDL_Surface *vkbd_target;
 extern int vkbd_origin_x, vkbd_origin_y;
 
-// 0 nothing, 1 SELECT, 2 START, else a character code
+// A reading and a step at once: 0 nothing, 1 SELECT, 2 START, else a character code
 int vkbd_read_char(uint32_t buttons);
-// Take these buttons as already seen, so holding them is no fresh press.
+// A reading between steps: a press from no button (the d-pad aside) is kept for a step.
+void vkbd_watch_buttons(uint32_t buttons);
+// A step: the oldest kept press, as vkbd_read_char answers; with none the selection
+// follows the d-pad held in buttons and the result is 0.
+int vkbd_take_press(uint32_t buttons);
+// Take these buttons as already seen, so holding them is no fresh press; kept presses go.
 void vkbd_note_buttons(uint32_t buttons);
 // 1 when loaded; without a usable skin the program ends with status 1.
 int vkbd_load_skins(void);

@@ -149,6 +149,9 @@ int get_key(void)
 		ui_pending_action = -1;
 		if (code >= 0)
 			return ui_key_to_atascii[code & 0xFF];
+		// let go: the key that comes next is a fresh press, with the long delay before its repeat
+		if (code == MACHINE_KEY_NONE)
+			ui_key_repeat = 20;
 	}
 }
 

@@ -1,5 +1,6 @@
 // The program in a real window: a key opens the built-in menus, and the screenshot of
-// the window reads as the main menu through the OS font.
+// the window reads as the main menu through the OS font; the virtual keyboard is shown
+// and hidden over the waiting menu, and L closes it (the script checks those).
 #include <gtest/gtest.h>
 
 #include <cstdlib>

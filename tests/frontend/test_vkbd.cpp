@@ -92,6 +92,13 @@ protected:
 		keymap_reset_defaults();
 		keymap_first_poll = 0;  // the first poll would open the main menu
 	}
+	void TearDown() override
+	{
+		// a keyboard left shown would be drawn over the next test's pictures
+		keymap_reset_state();
+		reset_keyboard();
+		FrontEnd::TearDown();
+	}
 	static int poll(uint32_t buttons, uint32_t ms = 50)
 	{
 		fefix::hold(buttons);
@@ -157,6 +164,67 @@ TEST_F(KeyboardPoll, InsideTheBuiltInMenusTheKeyboardTakesTheButtons)
 	EXPECT_EQ(keymap_keyboard_shown(), 0);
 	EXPECT_EQ(poll(B), 0x34) << "hidden: the menus' map again";
 	keymap_restore_user_map();
+}
+
+// Taps on the shown keyboard as a hand makes them, through the pad's events and the
+// button poll every 16 ms of the fake clock, in the emulation and in the built-in menus
+// (where the keyboard takes every button): each tap types one character, at the
+// keyboard's own pace, and each shoulder tap switches the layout once.
+TEST_F(KeyboardPoll, EveryTapTypesOneCharacter)
+{
+	struct Tap {
+		uint32_t buttons, ms;
+	};
+	auto taps = [](int n, Tap t) { return std::vector<Tap>((size_t)n, t); };
+	struct Case {
+		const char *what;
+		std::vector<Tap> taps;
+		uint32_t apart_ms;  // from the start of one tap to the next
+		std::string typed;
+	} cases[] = {
+		{"ten taps of 80 ms", taps(10, {A, 80}), 440, "nnnnnnnnnn"},
+		{"ten quicker taps of 60 ms, typed in turn", taps(10, {A, 60}), 300, "nnnnnnnnnn"},
+		{"a held press", taps(2, {A, 400}), 900, "nn"},
+		{"a cell picked with the d-pad", taps(3, {DOWN | RIGHT | Y, 80}), 440, "xxx"},
+		// e, then the numbers' CAPSLOCK, then both layers' apostrophe, shift alone, none
+		{"the shoulder buttons, one layout each",
+		 {{UP | B, 80}, {L, 80}, {UP | B, 80}, {R, 80}, {UP | B, 80}, {L, 80}, {UP | B, 80}, {R, 80}, {UP | B, 80}},
+		 440, "e\x1a'Ee"},
+	};
+	for (bool menus : {false, true})
+		for (const Case &c : cases) {
+			std::string what = std::string(c.what) + (menus ? " in the built-in menus" : "");
+			keymap_reset_state();
+			keymap_first_poll = 0;
+			reset_keyboard();
+			if (menus)
+				keymap_install_ui_map();
+			poll(PAD_START);
+			poll(0);
+			poll(0, 200);
+			ASSERT_EQ(keymap_keyboard_shown(), 1) << what;
+			std::vector<int> want;
+			for (char ch : c.typed)
+				want.push_back(keymap_actions[keymap_action_for_char((unsigned char)ch)].code);
+			std::vector<int> typed;
+			int last = -1;
+			uint32_t start = fefix::fake_ms, end = start + c.apart_ms * (uint32_t)c.taps.size() + 3000;
+			for (uint32_t now = start; now < end; now += 16) {
+				size_t i = (now - start) / c.apart_ms;
+				bool down = i < c.taps.size() && (now - start) % c.apart_ms < c.taps[i].ms;
+				fefix::hold(down ? c.taps[i].buttons : 0);
+				fefix::fake_ms = now;
+				int code = keymap_poll();
+				if (code >= 0 && code != last)
+					typed.push_back(code);
+				last = code;
+			}
+			EXPECT_EQ(typed, want) << what;
+			EXPECT_EQ(keymap_keyboard_shown(), 1) << what;
+			if (menus)
+				keymap_restore_user_map();
+		}
+	reset_keyboard();
 }
 
 class Skins : public fefix::FrontEnd {

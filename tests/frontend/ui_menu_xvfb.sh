@@ -2,7 +2,8 @@
 # Runs the program in a real X window under Xvfb with the free OS and BASIC and a button
 # mapping that puts the built-in menus on X (Space on a desktop); leaves the main menu it
 # opens in, waits for BASIC's READY screen, presses the key, waits for the menus' box to appear, takes a screenshot of the
-# window and prints its path on the last line.
+# window; then START (Return) shows the virtual keyboard over the waiting menu and hides it
+# again, and L (Tab) closes the menus. Prints the screenshot's path on the last line.
 # Usage: ui_menu_xvfb.sh PROGRAM ROMDIR OUTPUT.png
 set -uo pipefail
 program=$1 romdir=$2 out=$3
@@ -40,4 +41,15 @@ xdotool key --window "$window" space
 # the box under the menu's title runs across the whole text area
 await_text 100x8+200+32 "the built-in menus did not open"
 import -window "$window" "$out" || { echo "no screenshot"; exit 1; }
+
+# the keyboard's orange frame, while the menu waits for a key
+keyboard_shown() { pixel_is 242 100 255,162,0; }
+keyboard_hidden() { shot >/dev/null && ! pixel_is 242 100 255,162,0; }
+menus_closed() {
+	kill -0 "$pid" 2>/dev/null || return 1
+	[ "$(colours 100x8+200+32)" -lt 2 ]
+}
+key_until Return keyboard_shown || { echo "START did not show the keyboard over the menu"; exit 1; }
+key_until Return keyboard_hidden || { echo "START did not hide the keyboard"; exit 1; }
+key_until Tab menus_closed || { echo "L did not close the menus"; exit 1; }
 echo "$out"

@@ -468,7 +468,7 @@ TEST_F(UiDriverTest, MessagesAndInformationScreens)
 }
 
 // A held key: taken at once, again 21 ticks later, then every 4; a release restores the
-// long delay.
+// long delay, also one that comes while the reader waits for the next key.
 TEST_F(UiDriverTest, HeldKeysRepeat)
 {
 	std::vector<std::string> names(40, "entry");
@@ -476,20 +476,39 @@ TEST_F(UiDriverTest, HeldKeysRepeat)
 	for (int i = 0; i < 40; i++)
 		items.push_back({UI_ITEM_ACTION, (int16_t)i, nullptr, names[(size_t)i].c_str(), nullptr});
 	items.push_back({0, 0, nullptr, nullptr, nullptr});
+	struct Held {
+		int from, to;  // ticks
+	};
+	struct Case {
+		const char *what;
+		std::vector<Held> down;
+		std::vector<int> shown;  // the ticks at which a key was taken, after the first screen at 0
+	} cases[] = {
+		{"held twice", {{5, 40}, {50, 75}}, {0, 5, 26, 30, 34, 38, 50, 71}},
+		// let go just after a repeat was due, then a short press: taken once
+		{"let go while the reader waits", {{5, 38}, {45, 55}}, {0, 5, 26, 30, 34, 45}},
+	};
 	static int ticks;
 	static std::vector<int> shown;
-	ticks = 0;
-	shown.clear();
+	static const std::vector<Held> *down;
 	MachineFrontend saved = machine_frontend;
 	machine_frontend.pace_ui = [] { ticks++; };
 	machine_frontend.display_frame = [] { shown.push_back(ticks); };
 	machine_frontend.poll_keycode = [] {
-		bool down = (ticks >= 5 && ticks < 40) || (ticks >= 50 && ticks < 75);
-		return down ? fixture::ui_key::DOWN : ticks == 80 ? fixture::ui_key::ESCAPE : MACHINE_KEY_NONE;
+		for (const Held &h : *down)
+			if (ticks >= h.from && ticks < h.to)
+				return fixture::ui_key::DOWN;
+		return ticks == 80 ? fixture::ui_key::ESCAPE : MACHINE_KEY_NONE;
 	};
-	EXPECT_EQ(ui_driver->select("Hold", 0, 0, items.data(), nullptr), -1);
+	for (const Case &c : cases) {
+		ticks = 0;
+		shown.clear();
+		down = &c.down;
+		ui_key_repeat = 20;
+		EXPECT_EQ(ui_driver->select("Hold", 0, 0, items.data(), nullptr), -1) << c.what;
+		EXPECT_EQ(shown, c.shown) << c.what;
+	}
 	machine_frontend = saved;
-	EXPECT_EQ(shown, (std::vector<int>{0, 5, 26, 30, 34, 38, 50, 71}));
 }
 
 TEST_F(UiDriverTest, SpecialKeysCloseEveryScreen)
