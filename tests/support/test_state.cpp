@@ -61,8 +61,9 @@ const SavedValue VALUES[] = {
 	SAVED_VALUE(ui_cart_path), SAVED_VALUE(ui_tape_path), SAVED_VALUE(ui_state_path),
 	SAVED_VALUE(ui_screenshot_path), SAVED_VALUE(ui_disk_path), SAVED_VALUE(ui_diskset_path),
 	SAVED_VALUE(ui_game_path), SAVED_VALUE(ui_game_files_pending), SAVED_VALUE(ui_pending_action),
-	// the program waiting to be loaded
-	SAVED_VALUE(binload_basic_type), SAVED_VALUE(binload_loading),
+	// the program waiting to be loaded, a crash the dialog has not taken yet
+	SAVED_VALUE(binload_basic_type), SAVED_VALUE(binload_loading), SAVED_VALUE(cpu_crash_code),
+	SAVED_VALUE(cpu_crash_addr), SAVED_VALUE(cpu_crash_next_addr),
 	// where in the frame the chips are: start-up takes it as a fresh process leaves it
 	SAVED_VALUE(antic_xpos), SAVED_VALUE(antic_xpos_limit), SAVED_VALUE(antic_ypos),
 	SAVED_VALUE(antic_drawn_x), SAVED_VALUE(antic_wsync_halt), SAVED_VALUE(antic_wsync_delayed),
