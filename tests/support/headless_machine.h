@@ -65,9 +65,9 @@ private:
 };
 
 // Replace the machine the test works on: a HeadlessMachine with the free ROMs and
-// BASIC disabled, kept until the next call or the end of the test.
+// BASIC disabled, kept until the next call or release_machine, which the tests' main
+// calls at the end of each test.
 void start_machine(int type, int ram_kb, int tv_mode = 262);
-// Drop the machine start_machine made (the tests' main does at the end of each test).
 void release_machine();
 // Frames of the machine start_machine made.
 void run_frames(int n);
