@@ -127,7 +127,15 @@ int sound_init(int32_t clock, uint16_t rate, uint8_t chips, int32_t flags)
 	copy_chip_registers(0);
 	copy_chip_registers(1);
 	sound_stereo_output = pokey_stereo;
-	sound_clock.store(pokey_cycle_now(), std::memory_order_relaxed);
+	// The volume-only levels leave the mix with their channels, the speaker's stays; the
+	// events still queued were timed for the old set-up, so the ring starts empty.
+	uint32_t now = pokey_cycle_now();
+	for (int chip = 0; chip < 2; chip++) {
+		sound_ring_total[chip] = sound_ring_current[chip] = chip == 0 ? sound_speaker_level : 0;
+		sound_ring_read[chip] = sound_ring_write[chip];
+		sound_ring_last_time[chip] = now;
+	}
+	sound_clock.store(now, std::memory_order_relaxed);
 	return 0;
 }
 
@@ -258,6 +266,12 @@ void sound_update_register(int reg, uint8_t value, int chip, int gain)
 		int c = c0 + ch;
 		uint8_t audc = sound_audc[c];
 		uint32_t p = sound_divider_max[c];
+		if (!(audc & 0x10) && sound_volume_only_level[c] != 0) {
+			// out of volume-only mode the channel's level leaves the mix
+			sound_ring_total[chip] -= sound_volume_only_level[c];
+			sound_volume_only_level[c] = 0;
+			ring_push(chip, sound_ring_total[chip], now);
+		}
 		if (!(audc & 0x10) && (audc & 0x0F) && p >= limit)
 			continue;
 		if (audc & 0x10) {

@@ -2,7 +2,8 @@
 # Installs what is missing; runs the cross-built tests for the device under qemu, the
 # tests that share the sound between the emulation and an audio thread under
 # ThreadSanitizer, the fuzz targets for a bounded time; then builds with AddressSanitizer
-# and UndefinedBehaviorSanitizer and runs every test through ctest.
+# and UndefinedBehaviorSanitizer, runs every test through ctest, and runs each test
+# program whole in one process, once in its own order and once shuffled.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -23,6 +24,18 @@ TSAN_OPTIONS=halt_on_error=1 \
 cmake -S "$root" -B "$root/build-test" -DCMAKE_BUILD_TYPE=Debug -DKORBELIN_SANITIZE=ON
 cmake --build "$root/build-test" -j"$jobs"
 # leaks inside the X11 and SDL libraries are theirs; everything else is reported
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	LSAN_OPTIONS=suppressions=$root/tests/sanitizer/lsan.supp \
-	ctest --test-dir "$root/build-test" -j"$jobs" --output-on-failure --no-tests=error
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	LSAN_OPTIONS=suppressions=$root/tests/sanitizer/lsan.supp
+ctest --test-dir "$root/build-test" -j"$jobs" --output-on-failure --no-tests=error
+
+# ctest gives every test a process of its own; these runs find the tests that lean on
+# what another test left behind. The seed is printed so that a failing order can be run
+# again with --gtest_shuffle --gtest_random_seed=<seed>.
+seed=$(( (RANDOM << 15 | RANDOM) % 99999 + 1 ))
+cd "$root/build-test"  # where ctest runs them too
+for program in korbelin_tests korbelin_fe_tests; do
+	echo "$program whole in one process"
+	SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "./$program" --gtest_brief=1
+	echo "$program whole in one process, shuffled with --gtest_random_seed=$seed"
+	SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "./$program" --gtest_brief=1 --gtest_shuffle --gtest_random_seed="$seed"
+done

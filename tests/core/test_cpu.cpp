@@ -76,18 +76,48 @@ std::vector<StepCase> load_cases(int opcode)
 	return cases;
 }
 
-// Opcodes whose definition here differs from the chip's behaviour.
-const std::map<int, const char *> &differing_opcodes()
+// The operand byte of a recorded case.
+uint8_t operand(const StepState &st)
 {
-	static const std::map<int, const char *> list = {
-	    {0x02, "jam: opens the crash dialog"}, {0x12, "jam: opens the crash dialog"},
-	    {0x22, "jam: opens the crash dialog"}, {0x32, "jam: opens the crash dialog"},
-	    {0x42, "jam: opens the crash dialog"}, {0x52, "jam: opens the crash dialog"},
-	    {0x62, "jam: opens the crash dialog"}, {0x72, "jam: opens the crash dialog"},
-	    {0x92, "jam: opens the crash dialog"}, {0xB2, "jam: opens the crash dialog"},
-	    {0xD2, "jam on the chip, ESCRTS here"}, {0xF2, "jam on the chip, ESCAPE here"},
-	    {0x8B, "ANE: unstable magic constant; fixed as A AND X AND (# OR 0xEF)"},
-	    {0xAB, "ANX: unstable magic constant; fixed as A = X = A AND #"},
+	for (auto &e : st.ram)
+		if (e.first == (uint16_t)(st.pc + 1))
+			return e.second;
+	return 0;
+}
+
+// Opcodes whose definition here differs from the chip's behaviour, and what of the
+// recorded cases still holds for them.
+struct Differing {
+	const char *why;
+	bool cycles;  // the recorded cycle count holds
+	bool a;       // the recorded A holds
+	bool (*compared)(const StepState &before);  // the cases compared; null: all
+};
+
+// ANE and ANX OR A with a constant that varies from chip to chip and with its
+// temperature; where A has every bit set that the operand (and X) let through, the
+// constant makes no difference.
+bool ane_stable(const StepState &st)
+{
+	return (~st.a & st.x & operand(st)) == 0;
+}
+bool anx_stable(const StepState &st)
+{
+	return (~st.a & operand(st)) == 0;
+}
+
+const std::map<int, Differing> &differing_opcodes()
+{
+	// the chip stops for good and its recording ends after three cycles; the registers
+	// and memory stay as they were there and here
+	static const Differing jam = {"jam: opens the crash dialog", false, true, nullptr};
+	static const std::map<int, Differing> list = {
+	    {0x02, jam}, {0x12, jam}, {0x22, jam}, {0x32, jam}, {0x42, jam}, {0x52, jam}, {0x62, jam},
+	    {0x72, jam}, {0x92, jam}, {0xB2, jam},
+	    {0xD2, {"jam on the chip, ESCRTS here", false, true, nullptr}},
+	    {0xF2, {"jam on the chip, ESCAPE here", false, true, nullptr}},
+	    {0x8B, {"ANE: A fixed as A AND X AND (# OR 0xEF)", true, false, ane_stable}},
+	    {0xAB, {"ANX: A = X = A AND #", true, true, anx_stable}},
 	};
 	return list;
 }
@@ -140,14 +170,17 @@ class CpuSingleStep : public testing::TestWithParam<int> {};
 TEST_P(CpuSingleStep, MatchesTheRecordedChip)
 {
 	int opcode = GetParam();
-	if (differing_opcodes().count(opcode))
-		GTEST_SKIP() << differing_opcodes().at(opcode);
+	auto differing = differing_opcodes().find(opcode);
+	const Differing *differs = differing != differing_opcodes().end() ? &differing->second : nullptr;
+	SCOPED_TRACE(differs != nullptr ? differs->why : "the chip's own definition");
 	std::vector<StepCase> cases = load_cases(opcode);
 	ASSERT_EQ(cases.size(), 1000u);
 	fixture::cpu_flat_machine();
 	int failures = 0, compared = 0;
 	for (const StepCase &c : cases) {
 		if (unstable_store(opcode) && index_carries(opcode, c.before))
+			continue;
+		if (differs != nullptr && differs->compared != nullptr && !differs->compared(c.before))
 			continue;
 		compared++;
 		for (auto &e : c.before.ram)
@@ -171,11 +204,13 @@ TEST_P(CpuSingleStep, MatchesTheRecordedChip)
 		};
 		check("PC", cpu_reg_pc, c.after.pc);
 		check("S", cpu_reg_s, c.after.s);
-		check("A", cpu_reg_a, c.after.a);
+		if (differs == nullptr || differs->a)
+			check("A", cpu_reg_a, c.after.a);
 		check("X", cpu_reg_x, c.after.x);
 		check("Y", cpu_reg_y, c.after.y);
 		check("P", fixture::cpu_status() | 0x30u, c.after.p | 0x30u);
-		check("cycles", (unsigned)cycles, (unsigned)(c.cycles + recorded_cycle_shortfall(opcode, c.before)));
+		if (differs == nullptr || differs->cycles)
+			check("cycles", (unsigned)cycles, (unsigned)(c.cycles + recorded_cycle_shortfall(opcode, c.before)));
 		for (auto &e : c.after.ram) {
 			char where[16];
 			snprintf(where, sizeof where, "[%04X]", e.first);

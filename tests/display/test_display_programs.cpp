@@ -623,11 +623,13 @@ TEST(ScreenData, FetchedFromRomAtD800)
 	// the first mode-F line (after 24 blank ones): its first 8 pixels are the bits at 0xD800
 	const uint8_t *row = screen_buffer + 24 * SCREEN_WIDTH;
 	int first = -1;
-	for (int x = 0; x < SCREEN_WIDTH && first < 0; x++)
+	// only the visible columns are drawn; the others hold what was there before
+	for (int x = screen_visible_left; x < screen_visible_right && first < 0; x++)
 		if (row[x] == 0x94 || row[x] == 0x9E)
 			first = x;
 	ASSERT_GE(first, 0) << "no playfield on the line";
-	EXPECT_EQ(screen_buffer[23 * SCREEN_WIDTH + first], screen_buffer[23 * SCREEN_WIDTH]) << "the line above is border";
+	EXPECT_EQ(screen_buffer[23 * SCREEN_WIDTH + first], screen_buffer[23 * SCREEN_WIDTH + screen_visible_left])
+		<< "the line above is border";
 	uint8_t byte = m.peek(0xD800);
 	for (int bit = 0; bit < 8; bit++) {
 		uint8_t expect = (byte & (0x80 >> bit)) ? 0x9E : 0x94;

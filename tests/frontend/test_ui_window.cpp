@@ -9,7 +9,6 @@
 
 #include "core/memory.h"
 #include "display/palette.h"
-#include "frontend/keymap.h"
 #include "textui/ui.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/ui_screen.h"
@@ -47,20 +46,9 @@ fixture::UiScreen decode_window(const std::string &png, const uint8_t *font)
 		font);
 }
 
-// The button mapping reads .kbd files once it is built; until then no key can reach the menus.
-bool button_mapping_built(const fixture::TempDir &dir)
-{
-	std::string kbd = dir.write("probe.kbd", "X=114\n");
-	bool built = keymap_read_file(kbd.c_str()) == 0;
-	keymap_reset_defaults();
-	return built;
-}
-
 TEST(UiWindow, AKeyOpensTheMenusInTheWindow)
 {
 	fixture::TempDir dir;
-	if (!button_mapping_built(dir))
-		GTEST_SKIP() << "the button mapping is not built yet";
 	palette_init(nullptr, nullptr);
 	std::string roms = fixture::testdata_dir() + "/roms";
 	std::vector<unsigned char> rom = fixture::read_file(roms + "/atarixl.rom");

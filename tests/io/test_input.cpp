@@ -31,7 +31,6 @@ class Input : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		saved = input_joysticks;
 		input_joysticks = {sticks, trigger};
 		for (int i = 0; i < 4; i++) {
 			fake_sticks[i] = 0x0F;
@@ -72,7 +71,8 @@ protected:
 		input_run_frame();
 		machine_frame_count++;
 	}
-	InputJoysticks saved;
+	// taken once: tests call SetUp again between their cases
+	const InputJoysticks saved = input_joysticks;
 };
 
 struct KeyStep {

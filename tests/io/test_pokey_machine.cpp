@@ -109,8 +109,7 @@ TEST(PokeyProgram, VolumeOnlyWritesTimedByScanLinesKeepTheirFrequency)
 		sound_init(1789790, 44100, 1, 0);
 		uint32_t before = antic_cycle_total;
 		antic_run_frame(0);
-		if (antic_cycle_total == before)
-			GTEST_SKIP() << "needs ANTIC's running cycle count";
+		ASSERT_NE(antic_cycle_total, before) << "the sound is timed by ANTIC's running cycle count";
 		if (start != 0)
 			antic_cycle_total = start;
 		// the ring empty and timed from now, as a running audio device keeps it

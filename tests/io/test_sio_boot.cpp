@@ -20,17 +20,6 @@ namespace {
 
 const int BOOT_FRAMES = 1500;
 
-// The PIA's command line and motor lines reach the bus only once the PIA is built.
-bool pia_drives_the_bus()
-{
-	sio_set_command_line(0);
-	machine_write_hardware(0xD303, 0x34);
-	bool asserted = sio_bus_state == SIO_BUS_COMMAND;
-	machine_write_hardware(0xD303, 0x3C);
-	sio_set_command_line(0);
-	return asserted;
-}
-
 Bytes boot_disk(const char *program, int sector_size)
 {
 	Bytes boot = fixture::read_file(fixture::asm_path(program));
@@ -81,8 +70,6 @@ TEST_P(DiskBoot, BootSectorRunsAndReadsSector4)
 
 	sio_patch_enabled = c.patch;
 	ASSERT_EQ(machine_setup(), 1);
-	if (!c.patch && !pia_drives_the_bus())
-		GTEST_SKIP() << "the PIA does not drive the SIO command line yet";
 	ASSERT_EQ(sio_mount(1, path.c_str(), 0), 1);
 	machine_cold_start();
 
@@ -124,8 +111,6 @@ TEST_P(SiovWrite, ProgramWritesSectorsInPlace)
 
 	sio_patch_enabled = GetParam();
 	ASSERT_EQ(machine_setup(), 1);
-	if (!GetParam() && !pia_drives_the_bus())
-		GTEST_SKIP() << "the PIA does not drive the SIO command line yet";
 	ASSERT_EQ(sio_mount(1, p1.c_str(), 0), 1);
 	ASSERT_EQ(sio_mount(2, p2.c_str(), 0), 1);
 	machine_cold_start();
@@ -201,8 +186,7 @@ TEST_P(TapeBoot, BootTapeOptionBootsTheRecord)
 	setup.args = {"-boottape", path};
 	fixture::HeadlessMachine machine(setup);
 	EXPECT_STREQ(cassette_file_name, path.c_str());
-	if (!console_hold_presses_space())
-		GTEST_SKIP() << "GTIA does not turn the START hold into a SPACE press yet";
+	EXPECT_TRUE(console_hold_presses_space());
 	sio_patch_enabled = GetParam();
 	ASSERT_EQ(machine_setup(), 1);
 	ASSERT_EQ(cassette_hold_start, 1);

@@ -20,15 +20,29 @@ namespace {
 
 // What the synthesis holds before anything in this process has touched it: read while
 // the program's globals are initialised, before any test runs.
-const uint16_t power_on_last_output[2] = {sound_last_output[0], sound_last_output[1]};
+struct PowerOn {
+	uint16_t last_output[2] = {sound_last_output[0], sound_last_output[1]};
+	int32_t speaker_level = sound_speaker_level, speaker_last_bit = sound_speaker_last_bit;
+	int gtia_speaker_bit = gtia_speaker;
+
+	// what sound_init keeps back as it was, whatever the tests before did with it
+	void restore() const
+	{
+		memcpy(sound_last_output, last_output, sizeof last_output);
+		sound_speaker_level = speaker_level;
+		sound_speaker_last_bit = speaker_last_bit;
+		gtia_speaker = gtia_speaker_bit;
+	}
+};
+const PowerOn power_on;
 
 TEST(SoundPowerOn, FirstSampleIsTheSilentLevel)
 {
-	EXPECT_EQ(power_on_last_output[0], 0x80);
-	EXPECT_EQ(power_on_last_output[1], 0x80);
+	EXPECT_EQ(power_on.last_output[0], 0x80);
+	EXPECT_EQ(power_on.last_output[1], 0x80);
 	pokey_init(nullptr, nullptr);
 	for (int wide : {0, 1}) {
-		memcpy(sound_last_output, power_on_last_output, sizeof sound_last_output);
+		power_on.restore();
 		sound_init(1789790, 44100, 1, wide);
 		uint8_t first[2] = {0x55, 0x55};
 		sound_fill_buffer(first, 1);
@@ -235,6 +249,28 @@ TEST_F(Sound, VolumeOnlyEventReachesTheOutputAfterItsTime)
 		double expect = 11400.0 * 44100 / 1789790;  // about 281 samples
 		EXPECT_NEAR(change, expect, 1.5) << "start " << start;
 		EXPECT_EQ(s[399], 0x80 + 120);
+	}
+}
+
+// A volume-only level stays in the mix only while its channel is in that mode.
+TEST_F(Sound, VolumeOnlyLevelEndsWithTheMode)
+{
+	struct Case {
+		const char *what;
+		void (*end)(void);
+	} cases[] = {
+		{"a tone of volume 0 written", [] { write(1, 0xA0); }},
+		{"the synthesis started again", [] { sound_init(1789790, 44100, 1, 0); }},
+	};
+	for (const Case &c : cases) {
+		SetUp();
+		samples(10);
+		write(1, 0x1F);
+		antic_cycle_total += 11400;
+		EXPECT_EQ(samples(400).back(), 0x80 + 120) << c.what;
+		c.end();
+		antic_cycle_total += 11400;
+		EXPECT_EQ(samples(400).back(), 0x80) << c.what;
 	}
 }
 

@@ -23,7 +23,7 @@ MachineSetup xl_without_roms()
 	return {MACHINE_TYPE_XLXE, 64, TV_MODE_NTSC, false, false, {}};
 }
 
-HeadlessMachine::HeadlessMachine(const MachineSetup &setup)
+HeadlessMachine::HeadlessMachine(const MachineSetup &setup) : home_env_("HOME", home_.path().c_str())
 {
 	reset_settings();
 	old_cwd_ = std::filesystem::current_path().string();
@@ -45,7 +45,6 @@ HeadlessMachine::HeadlessMachine(const MachineSetup &setup)
 	cfg += std::string("DISABLE_BASIC=") + (setup.basic_enabled ? "0" : "1") + "\n";
 	home_.write(".korbelin.cfg", cfg);
 
-	setenv("HOME", home_.path().c_str(), 1);
 	std::vector<std::string> args = {"korbelin"};
 	args.insert(args.end(), setup.args.begin(), setup.args.end());
 	std::vector<char *> argv;
@@ -60,7 +59,10 @@ HeadlessMachine::HeadlessMachine(const MachineSetup &setup)
 
 HeadlessMachine::~HeadlessMachine()
 {
-	std::filesystem::current_path(old_cwd_);
+	// a machine outliving the one whose home it started in cannot go back there; the
+	// tests' main returns to where the test started
+	std::error_code ec;
+	std::filesystem::current_path(old_cwd_, ec);
 	reset_settings();
 }
 
@@ -158,6 +160,11 @@ void start_machine(int type, int ram_kb, int tv_mode)
 {
 	current_machine.reset();
 	current_machine = std::make_unique<HeadlessMachine>(MachineSetup{type, ram_kb, tv_mode, true, false, {}});
+}
+
+void release_machine()
+{
+	current_machine.reset();
 }
 
 void run_frames(int n)

@@ -60,12 +60,15 @@ public:
 
 private:
 	TempDir home_;
+	SetEnv home_env_;
 	std::string old_cwd_;
 };
 
 // Replace the machine the test works on: a HeadlessMachine with the free ROMs and
-// BASIC disabled, kept until the next call (or the end of the process).
+// BASIC disabled, kept until the next call or release_machine, which the tests' main
+// calls at the end of each test.
 void start_machine(int type, int ram_kb, int tv_mode = 262);
+void release_machine();
 // Frames of the machine start_machine made.
 void run_frames(int n);
 // Copy an assembled program from tests/asm to load_address (0 for the images that
