@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "core/log.h"
 #include "core/machine.h"
@@ -243,11 +243,9 @@ std::string rom_path_to_store(int index)
 		return "";
 	if (path[0] == '/' || !util_file_exists(path))
 		return path;
-	char cwd[CONFIG_PATH_SIZE];
-	if (getcwd(cwd, sizeof cwd) == nullptr)
-		return path;
-	std::string absolute = std::string(cwd) + (cwd[strlen(cwd) - 1] == '/' ? "" : "/") + path;
-	return absolute.size() < CONFIG_PATH_SIZE ? absolute : path;  // never a cut path
+	std::error_code error;
+	std::string absolute = std::filesystem::absolute(path, error).string();
+	return !error && absolute.size() < CONFIG_PATH_SIZE ? absolute : path;  // never a cut path
 }
 
 int cannot_write(int err)
