@@ -1,5 +1,6 @@
 #include "core/util.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "core/machine.h"
 
@@ -149,7 +151,9 @@ UtilOutputFile::UtilOutputFile(const char *path) : target_(follow_links(path))
 	bool exists = stat(path, &old) == 0;
 	// written in place through the name as given: the kernel also follows the links that
 	// name no file of their own (/dev/stdout, a descriptor's pipe)
-	bool in_place = exists && (!S_ISREG(old.st_mode) || old.st_nlink > 1);
+	bool in_place = exists && !S_ISREG(old.st_mode);
+	// a rename would split the other names off: the bytes are copied into the file instead
+	bool shared = exists && !in_place && old.st_nlink > 1;
 	if (in_place)
 		target_ = path;
 	if (exists && !(old.st_mode & S_IWUSR))
@@ -159,19 +163,26 @@ UtilOutputFile::UtilOutputFile(const char *path) : target_(follow_links(path))
 	if (error_ != 0)
 		return;
 	if (in_place) {
-		open_in_place(S_ISREG(old.st_mode));
+		open_in_place();
 		return;
 	}
+	if (shared && !open_target())
+		return;
 	temp_ = target_ + ".XXXXXX";
 	int fd = mkstemp(temp_.data());
 	if (fd < 0) {
 		error_ = errno;
 		temp_.clear();
+		// a file with other names may stand in a directory that takes no new file
+		if (shared && (error_ == EACCES || error_ == EPERM || error_ == EROFS) && (file_ = tmpfile()) != nullptr)
+			error_ = 0;
 		return;
 	}
-	mode_t mask = umask(0);
-	umask(mask);
-	fchmod(fd, exists ? (old.st_mode & 07777) : (0666 & ~mask));  // best effort
+	if (!shared) {
+		mode_t mask = umask(0);
+		umask(mask);
+		fchmod(fd, exists ? (old.st_mode & 07777) : (0666 & ~mask));  // best effort
+	}
 	file_ = fdopen(fd, "wb");
 	if (file_ == nullptr) {
 		error_ = errno;
@@ -179,9 +190,9 @@ UtilOutputFile::UtilOutputFile(const char *path) : target_(follow_links(path))
 	}
 }
 
-void UtilOutputFile::open_in_place(bool regular)
+void UtilOutputFile::open_in_place()
 {
-	sync_ = regular;
+	sync_ = false;
 	// a reader that closes its end would otherwise end the process with SIGPIPE
 	sigset_t pipe_signal, pending;
 	sigemptyset(&pipe_signal);
@@ -206,6 +217,77 @@ void UtilOutputFile::open_in_place(bool regular)
 	}
 }
 
+// The file with other names, held open (not truncated) from here, so that commit copies
+// into the file that was checked; false with error_ set when it does not open as one.
+bool UtilOutputFile::open_target()
+{
+	target_fd_ = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+	struct stat st;
+	if (target_fd_ >= 0 && fstat(target_fd_, &st) == 0 && S_ISREG(st.st_mode))
+		return true;
+	error_ = target_fd_ < 0 ? errno : EAGAIN;  // EAGAIN: something else took its place meanwhile
+	if (target_fd_ >= 0)
+		close(target_fd_);
+	target_fd_ = -1;
+	return false;
+}
+
+namespace {
+
+// Bytes begin to end of one file to the same place in another: 0 or an errno.
+int copy_range(int from, int to, off_t begin, off_t end)
+{
+	std::vector<char> buffer(65536);
+	for (off_t pos = begin; pos < end;) {
+		size_t want = (size_t)std::min<off_t>(end - pos, (off_t)buffer.size());
+		ssize_t got = pread(from, buffer.data(), want, pos);
+		if (got < 0 && errno == EINTR)
+			continue;
+		if (got <= 0)
+			return got < 0 ? errno : EIO;
+		for (ssize_t done = 0; done < got;) {
+			ssize_t n = pwrite(to, buffer.data() + done, (size_t)(got - done), pos + done);
+			if (n < 0 && errno == EINTR)
+				continue;
+			if (n <= 0)
+				return n < 0 ? errno : EIO;
+			done += n;
+		}
+		pos += got;
+	}
+	return 0;
+}
+
+} // namespace
+
+// The finished temporary file into the target: 0 or an errno. What lies beyond the old
+// end goes first, as only it needs new space; while it fails the old bytes are untouched
+// and the file is cut back to them.
+int UtilOutputFile::copy_back()
+{
+	int from = fileno(file_);
+	struct stat src, dst;
+	if (fstat(from, &src) != 0 || fstat(target_fd_, &dst) != 0)
+		return errno;
+	off_t size = src.st_size, old = dst.st_size;
+	if (size > old) {
+		int err = copy_range(from, target_fd_, old, size);
+		if (err == 0 && fsync(target_fd_) != 0)
+			err = errno;
+		if (err != 0) {
+			if (ftruncate(target_fd_, old) == 0)
+				fsync(target_fd_);
+			return err;
+		}
+	}
+	int err = copy_range(from, target_fd_, 0, std::min(size, old));
+	if (err == 0 && size < old && ftruncate(target_fd_, size) != 0)
+		err = errno;
+	if (err == 0 && fsync(target_fd_) != 0)
+		err = errno;
+	return err;
+}
+
 // Close the stream (when open) and give back the signal mask; the close's result in
 // error_ unless an earlier failure is there.
 void UtilOutputFile::close_stream()
@@ -213,6 +295,9 @@ void UtilOutputFile::close_stream()
 	if (file_ != nullptr && fclose(file_) != 0 && error_ == 0)
 		error_ = errno;
 	file_ = nullptr;
+	if (target_fd_ >= 0 && close(target_fd_) != 0 && error_ == 0)
+		error_ = errno;
+	target_fd_ = -1;
 	if (!holds_sigpipe_)
 		return;
 	holds_sigpipe_ = false;
@@ -249,13 +334,19 @@ int UtilOutputFile::commit()
 {
 	if (file_ == nullptr)
 		return error_ != 0 ? error_ : EIO;
+	bool copy = target_fd_ >= 0;  // the temporary file is read back, never kept: no sync of its own
 	errno = 0;
-	if (error_ == 0 && (fflush(file_) != 0 || ferror(file_) != 0 || (sync_ && fsync(fileno(file_)) != 0)))
+	if (error_ == 0 &&
+	    (fflush(file_) != 0 || ferror(file_) != 0 || (sync_ && !copy && fsync(fileno(file_)) != 0)))
 		error_ = errno != 0 ? errno : EIO;
+	if (error_ == 0 && copy)
+		error_ = copy_back();
 	close_stream();
-	if (error_ == 0 && !temp_.empty() && rename(temp_.c_str(), target_.c_str()) != 0)
+	if (copy && !temp_.empty())
+		unlink(temp_.c_str());
+	else if (error_ == 0 && !temp_.empty() && rename(temp_.c_str(), target_.c_str()) != 0)
 		error_ = errno;
-	if (error_ == 0)
+	if (error_ == 0 || copy)
 		temp_.clear();
 	return error_;
 }

@@ -27,11 +27,16 @@ int util_file_exists(const char *path);
 // that is a symbolic link is followed (the file it names is replaced, the link stays); a
 // replaced file keeps its permissions; an existing file that may not be written is not
 // replaced (EACCES).
-// A target that is not a plain file of its own (a pipe, a device, a file with other hard
-// links) is written in place instead, as a rename would put a new file where it stood: a
-// failed write there is reported but may leave it partly written. A pipe without a reader
-// is refused at once (ENXIO) rather than waited for, and a reader that goes away fails the
-// write (EPIPE) instead of ending the process.
+// A file with other hard links is written into the temporary file too, and only commit
+// copies it into the target's own inode, so every name sees the new bytes and a writer that
+// gives up or fails leaves the old ones under every name. The part beyond the old end is
+// copied first and cut off again when it fails (a full disk), so the old bytes stay whole
+// then; a failure while the old bytes are overwritten (an I/O error) is reported and may
+// leave a mixture. Where the target's directory takes no new file the temporary file is
+// an anonymous one of the system's.
+// A pipe or a device is written in place: a failed write there is reported but may leave
+// it partly written. A pipe without a reader is refused at once (ENXIO) rather than waited
+// for, and a reader that goes away fails the write (EPIPE) instead of ending the process.
 class UtilOutputFile {
 public:
 	explicit UtilOutputFile(const char *path);
@@ -41,16 +46,20 @@ public:
 
 	FILE *stream() const { return file_; }  // null when it could not be made (see error)
 	bool write(const void *data, size_t n);
-	// Flush, sync, close and rename onto the target: 0, else the errno of the first failure.
+	// Flush, sync, close and rename (or copy) onto the target: 0, else the errno of the
+	// first failure.
 	int commit();
 	int error() const { return error_; }
 
 private:
-	void open_in_place(bool regular);
+	void open_in_place();
+	bool open_target();
+	int copy_back();
 	void close_stream();
 
 	std::string target_, temp_;  // temp_ empty: no file of our own to rename or remove
 	FILE *file_ = nullptr;
+	int target_fd_ = -1;         // the file with other names that commit copies into
 	int error_ = 0;
 	bool sync_ = true;           // pipes and devices cannot be synced
 	bool holds_sigpipe_ = false;

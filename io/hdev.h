@@ -8,7 +8,7 @@
 #include <ctime>
 
 #define HDEV_PATH_SIZE 4096
-#define HDEV_NAME_MAX (HDEV_PATH_SIZE - 2)  // the longest name or path, as a joined host path holds it
+#define HDEV_NAME_MAX (HDEV_PATH_SIZE - 3)  // the longest name or path: 4094 characters or more are a bad name
 #define HDEV_DATE_SIZE 24  // a listing's date, "MM-DD-YY HH:MMa"
 
 // Settings

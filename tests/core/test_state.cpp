@@ -375,37 +375,50 @@ TEST(StateFile, RefusalMessages)
 	}
 }
 
+// A save that fails half way leaves the previous file whole under its name, and under
+// every other name the file has (a slot linked from another folder).
 TEST(StateFile, FailedSaveKeepsThePreviousFile)
 {
-	fixture::TempDir dir;
-	prepare({"130XE", MACHINE_TYPE_XLXE, 128}, 4);
-	std::string path = dir.file("slot.a8s");
-	ASSERT_EQ(state_save_file(path.c_str(), "wb", 1), 1);
-	std::vector<unsigned char> good = fixture::read_file(path);
+	for (bool two_names : {false, true}) {
+		SCOPED_TRACE(two_names ? "a file with two names" : "a file of its own");
+		fixture::TempDir dir;
+		prepare({"130XE", MACHINE_TYPE_XLXE, 128}, 4);
+		std::string path = dir.file("slot.a8s"), other = dir.file("other.a8s");
+		ASSERT_EQ(state_save_file(path.c_str(), "wb", 1), 1);
+		std::vector<unsigned char> good = fixture::read_file(path);
+		ASSERT_GT(good.size(), 1000u);
+		if (two_names)
+			std::filesystem::create_hard_link(path, other);
 
-	// the next save cannot be written completely: files may not grow beyond 1000 bytes
-	scribble(0x66);
-	struct rlimit old_limit;
-	getrlimit(RLIMIT_FSIZE, &old_limit);
-	struct rlimit small = old_limit;
-	small.rlim_cur = 1000;
-	void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
-	setrlimit(RLIMIT_FSIZE, &small);
-	int result;
-	{
-		fixture::LogCapture log;
-		result = state_save_file(path.c_str(), "wb", 1);
-		setrlimit(RLIMIT_FSIZE, &old_limit);
-		signal(SIGXFSZ, old_handler);
-		EXPECT_FALSE(log.lines().empty());
+		// the next save cannot be written completely: files may not grow beyond 1000 bytes
+		scribble(0x66);
+		struct rlimit old_limit;
+		getrlimit(RLIMIT_FSIZE, &old_limit);
+		struct rlimit small = old_limit;
+		small.rlim_cur = 1000;
+		void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+		setrlimit(RLIMIT_FSIZE, &small);
+		int result;
+		{
+			fixture::LogCapture log;
+			result = state_save_file(path.c_str(), "wb", 1);
+			setrlimit(RLIMIT_FSIZE, &old_limit);
+			signal(SIGXFSZ, old_handler);
+			EXPECT_FALSE(log.lines().empty());
+		}
+		EXPECT_EQ(result, 0);
+		EXPECT_EQ(fixture::read_file(path), good);
+		if (two_names) {
+			EXPECT_EQ(fixture::read_file(other), good);
+			EXPECT_EQ(std::filesystem::hard_link_count(path), 2u);
+		}
+		int files = 0;
+		for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
+			files += entry.is_regular_file();
+		EXPECT_EQ(files, two_names ? 2 : 1) << "no temporary file is left behind";
 	}
-	EXPECT_EQ(result, 0);
-	EXPECT_EQ(fixture::read_file(path), good);
-	int files = 0;
-	for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
-		files += entry.is_regular_file();
-	EXPECT_EQ(files, 1) << "no temporary file is left behind";
 
+	fixture::TempDir dir;
 	fixture::LogCapture log;
 	EXPECT_EQ(state_save_file(dir.file("no/such/dir/x.a8s").c_str(), "wb", 1), 0);
 	EXPECT_TRUE(log.contains("Could not open"));

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,6 +20,45 @@
 #include "tests/support/headless_machine.h"
 
 namespace {
+
+ino_t inode_of(const std::string &path)
+{
+	struct stat st;
+	return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+int files_in(const std::string &dir)
+{
+	int files = 0;
+	for (const auto &e : std::filesystem::directory_iterator(dir))
+		files += !e.is_directory();
+	return files;
+}
+
+// Files of this process may not grow beyond the limit for the scope (a full disk, as a
+// write meets it: EFBIG instead of a signal).
+class FileSizeLimit {
+public:
+	explicit FileSizeLimit(rlim_t bytes)
+	{
+		getrlimit(RLIMIT_FSIZE, &old_);
+		struct rlimit small = old_;
+		small.rlim_cur = bytes;
+		old_handler_ = signal(SIGXFSZ, SIG_IGN);
+		setrlimit(RLIMIT_FSIZE, &small);
+	}
+	~FileSizeLimit()
+	{
+		setrlimit(RLIMIT_FSIZE, &old_);
+		signal(SIGXFSZ, old_handler_);
+	}
+	FileSizeLimit(const FileSizeLimit &) = delete;
+	FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+	struct rlimit old_;
+	void (*old_handler_)(int);
+};
 
 TEST(Util, ParsersTable)
 {
@@ -207,8 +248,8 @@ TEST(Util, ReplacingAFileKeepsLinksAndWriteProtection)
 }
 
 // The same writers on targets a rename would replace by a new file: another name of the
-// file, a pipe being read, a terminal. Each is written where it stands and keeps what it
-// is; the bytes are those the writer puts into a plain file.
+// file, a pipe being read, a terminal. Each keeps what it is (the file with two names gets
+// the new bytes into its own inode); the bytes are those the writer puts into a plain file.
 TEST(Util, TargetsThatAreNotPlainFilesOfTheirOwnAreWrittenInPlace)
 {
 	fixture::start_machine(MACHINE_TYPE_XLXE, 64);
@@ -218,14 +259,31 @@ TEST(Util, TargetsThatAreNotPlainFilesOfTheirOwnAreWrittenInPlace)
 		ASSERT_TRUE(writers[w](tree.file("plain")));
 		const std::vector<unsigned char> expected = fixture::read_file(tree.file("plain"));
 		ASSERT_FALSE(expected.empty());
-		{
-			SCOPED_TRACE("a file with two names");
-			std::string a = tree.write("a", "old"), b = tree.file("b");
+		// shorter and longer than the new content; and where the folder takes no new file
+		for (int kind = 0; kind < 3; kind++) {
+			bool closed_folder = kind == 2;
+			std::string old = kind == 0 ? "o" : std::string(200000, 'o');
+			SCOPED_TRACE("a file with two names of " + std::to_string(old.size()) + " bytes" +
+			             (closed_folder ? " in a folder that takes no new file" : ""));
+			fixture::TempDir pair;
+			std::string a = pair.write("a", old), b = pair.file("b");
 			std::filesystem::create_hard_link(a, b);
-			EXPECT_TRUE(writers[w](b));
+			const ino_t inode = inode_of(a);
+			bool written;
+			if (closed_folder) {
+				chmod(pair.path().c_str(), 0555);
+				fixture::AsOrdinaryUser user(pair.path());
+				written = writers[w](b);
+			} else {
+				written = writers[w](b);
+			}
+			chmod(pair.path().c_str(), 0755);
+			EXPECT_TRUE(written);
 			EXPECT_EQ(fixture::read_file(a), expected);
 			EXPECT_EQ(fixture::read_file(b), expected);
 			EXPECT_EQ(std::filesystem::hard_link_count(a), 2u);
+			EXPECT_EQ(inode_of(b), inode) << "the file itself gets the bytes";
+			EXPECT_EQ(files_in(pair.path()), 2) << "no temporary file is left";
 		}
 		{
 			SCOPED_TRACE("a write-protected file with two names, also as root");
@@ -269,10 +327,53 @@ TEST(Util, TargetsThatAreNotPlainFilesOfTheirOwnAreWrittenInPlace)
 			close(ends[1]);
 			EXPECT_EQ(reader.bytes(), expected);
 		}
-		int entries = 0;
-		for (const auto &e : std::filesystem::directory_iterator(tree.path()))
-			entries += !e.is_directory();
-		EXPECT_EQ(entries, 5) << "no temporary file is left";
+		EXPECT_EQ(files_in(tree.path()), 3) << "no temporary file is left";
+	}
+}
+
+// A file with other names keeps its old bytes under every name until the commit has copied
+// every new one in: a writer that gives up (an unfinished picture, a cut archive), a write
+// that fails on the way (a full disk), and a copy that cannot make the file longer.
+TEST(Util, AFileWithOtherNamesKeepsItsBytesUntilTheCommit)
+{
+	enum Ending { GIVES_UP, WRITE_FAILS, COPY_FAILS };
+	const struct {
+		const char *what;
+		Ending ending;
+	} cases[] = {
+		{"a writer that gives up", GIVES_UP},
+		{"a write that fails half way", WRITE_FAILS},
+		{"a copy that cannot grow the file", COPY_FAILS},
+	};
+	const std::string old(20000, 'o');
+	const std::vector<char> content(100000, 'n');
+	for (const auto &k : cases) {
+		SCOPED_TRACE(k.what);
+		fixture::TempDir pair;
+		std::string a = pair.write("a", old), b = pair.file("b");
+		std::filesystem::create_hard_link(a, b);
+		const ino_t inode = inode_of(a);
+		{
+			std::optional<FileSizeLimit> limit;
+			if (k.ending == WRITE_FAILS)
+				limit.emplace(50000);
+			UtilOutputFile out(b.c_str());
+			bool wrote = out.write(content.data(), content.size());
+			EXPECT_EQ(wrote, k.ending != WRITE_FAILS);
+			if (k.ending == COPY_FAILS) {
+				ASSERT_EQ(fflush(out.stream()), 0);  // every byte in the temporary file
+				limit.emplace(50000);
+			}
+			if (k.ending != GIVES_UP) {
+				EXPECT_EQ(out.commit(), EFBIG);
+			}
+		}
+		const std::vector<unsigned char> expected(old.begin(), old.end());
+		EXPECT_EQ(fixture::read_file(a), expected);
+		EXPECT_EQ(fixture::read_file(b), expected);
+		EXPECT_EQ(std::filesystem::hard_link_count(a), 2u);
+		EXPECT_EQ(inode_of(b), inode);
+		EXPECT_EQ(files_in(pair.path()), 2) << "no temporary file is left";
 	}
 }
 

@@ -179,14 +179,14 @@ TEST_F(HDevice, LongNamesAndBadUnitsAreRefused)
 		std::string spec;
 		int x, unit, status;
 	} cases[] = {
+		{"4092 characters", "H1:" + std::string(4092, 'A'), 0x10, 1, 1},
 		{"4093 characters", "H1:" + std::string(4093, 'A'), 0x10, 1, 1},
-		{"4094 characters", "H1:" + std::string(4094, 'A'), 0x10, 1, 1},
-		{"4095 characters", "H1:" + std::string(4095, 'A'), 0x10, 1, 165},
-		{"a path of 4094 characters", "H1:" + std::string(2000, 'A') + ">" + std::string(2093, 'B'), 0x10, 1, 1},
-		{"a path of 4095 characters", "H1:" + std::string(2000, 'A') + ">" + std::string(2094, 'B'), 0x10, 1, 165},
-		{"4094 characters that come back short", "H1:" + std::string(2000, 'A') + ">..>" + std::string(2090, 'B'),
+		{"4094 characters", "H1:" + std::string(4094, 'A'), 0x10, 1, 165},
+		{"a path of 4093 characters", "H1:" + std::string(2000, 'A') + ">" + std::string(2092, 'B'), 0x10, 1, 1},
+		{"a path of 4094 characters", "H1:" + std::string(2000, 'A') + ">" + std::string(2093, 'B'), 0x10, 1, 165},
+		{"4093 characters that come back short", "H1:" + std::string(2000, 'A') + ">..>" + std::string(2089, 'B'),
 		 0x10, 1, 1},
-		{"4095 characters that come back short", "H1:" + std::string(2000, 'A') + ">..>" + std::string(2091, 'B'),
+		{"4094 characters that come back short", "H1:" + std::string(2000, 'A') + ">..>" + std::string(2090, 'B'),
 		 0x10, 1, 165},
 		{"a path that grows too long", "H1:" + std::string(2000, 'A') + ">" + std::string(2000, 'B') + ">" +
 		                                   std::string(200, 'C'), 0x10, 1, 165},
@@ -205,9 +205,12 @@ TEST_F(HDevice, LongNamesAndBadUnitsAreRefused)
 		int ok = hdev_resolve_iocb_path(0);
 		EXPECT_EQ(ok ? 1 : cpu_reg_y, c.status);
 	}
-	// a joined path that does not fit in the buffer is refused, never cut short
+	// a joined host path of 4094 characters or more is refused, never cut short; one of 4093
+	// is looked for (and not found)
 	std::string deep(4000, 'd');
 	util_strlcpy(hdev_dirs[0], ("/" + deep).c_str(), HDEV_PATH_SIZE);
+	EXPECT_EQ(open(1, "H1:" + std::string(91, 'N'), 4), HDEV_NOT_FOUND);
+	EXPECT_EQ(open(1, "H1:" + std::string(92, 'N'), 4), HDEV_BAD_NAME);
 	EXPECT_EQ(open(1, "H1:" + std::string(200, 'N'), 4), HDEV_BAD_NAME);
 }
 
@@ -726,14 +729,19 @@ TEST(HDeviceThroughCio, CProgramReadsWritesRenamesAndRemoves)
 	EXPECT_FALSE(fs::exists(host.file("GONE.TXT")));
 }
 
-// A file below the current directory whose relative name has exactly `length` (more than
-// 200) characters, in folders of 200: the host takes such a name only relative, so it is
-// made and removed by relative names.
+// A file below the current directory (or below its folder `under` there) whose relative
+// name has exactly `length` (more than 200) characters, in folders of 200: the host takes
+// such a name only relative, so it is made and removed by relative names.
 class DeepFile {
 public:
-	DeepFile(size_t length, const std::string &content)
+	DeepFile(size_t length, const std::string &content, const std::string &under = "")
 	{
 		std::string path;
+		if (!under.empty()) {
+			EXPECT_EQ(mkdir(under.c_str(), 0755), 0);
+			dirs_.push_back(under);
+			path = under + "/";
+		}
 		for (char letter = 'A'; length - path.size() > 200; letter++) {
 			path += std::string(std::min<size_t>(200, length - path.size() - 2), letter);
 			EXPECT_EQ(mkdir(path.c_str(), 0755), 0) << "level " << dirs_.size();
@@ -788,7 +796,7 @@ TEST(HDeviceThroughCio, CommandsOfAProgramOnTheHost)
 	static constexpr uint16_t MARK = 0x06A0;  // each executable writes its own mark here
 	auto marked = [](uint8_t mark) { return exe({{MARK, {mark}}}); };
 	std::unique_ptr<DeepFile> deep;
-	const std::string long_new_name = std::string(4094, 'N');
+	const std::string long_new_name = std::string(4093, 'N');
 
 	struct Case {
 		const char *what;
@@ -818,9 +826,18 @@ TEST(HDeviceThroughCio, CommandsOfAProgramOnTheHost)
 		 [] { return std::vector{cio_xio(1, 0x28, "H1:OK.XEX", 0, 0x80)}; }, {1},
 		 [&] { EXPECT_EQ(m.peek(MARK), 0x11); }},
 		{"LOAD of a name the search path makes too long",
-		 [&] { deep = std::make_unique<DeepFile>(4092, marked(0x44)); },
+		 [&] { deep = std::make_unique<DeepFile>(4093, marked(0x44)); },
 		 [&] { return std::vector{cio_xio(1, 0x28, "H3:" + deep->atari(), 0, 0x80)}; }, {1},
 		 [&] { EXPECT_EQ(m.peek(MARK), 0x44); }},
+		// DOS>name joined by the search path's ">DOS" on H3:, which alone holds the file
+		{"LOAD through a search path join of 4093 characters",
+		 [&] { deep = std::make_unique<DeepFile>(4093, marked(0x55), "DOS"); },
+		 [&] { return std::vector{cio_xio(1, 0x28, "H3:" + deep->atari().substr(4), 0, 0x80)}; }, {1},
+		 [&] { EXPECT_EQ(m.peek(MARK), 0x55); }},
+		{"LOAD through a search path join of 4094 characters",
+		 [&] { deep = std::make_unique<DeepFile>(4094, marked(0x55), "DOS"); },
+		 [&] { return std::vector{cio_xio(1, 0x28, "H3:" + deep->atari().substr(4), 0, 0x80)}; }, {170},
+		 [&] { EXPECT_EQ(m.peek(MARK), 0); }},
 		// the unit's own folder stays, as a locked file does
 		{"RMDIR of the unit itself", [&] { fs::create_directory(h2.file("SUB")); },
 		 [] {
@@ -838,22 +855,22 @@ TEST(HDeviceThroughCio, CommandsOfAProgramOnTheHost)
 			 EXPECT_FALSE(fs::exists(h1.file("SUB")));
 			 EXPECT_TRUE(fs::is_directory(h1.path()));
 		 }},
-		{"a name of 4094 characters", [&] { deep = std::make_unique<DeepFile>(4094, "DEEP"); },
+		{"a name of 4093 characters", [&] { deep = std::make_unique<DeepFile>(4093, "DEEP"); },
 		 [&] { return std::vector{cio_open(1, "H3:" + deep->atari(), 4), cio_get(1, 4), cio_close(1)}; }, {1, 1, 1},
 		 [&] { EXPECT_EQ(program.buffer(1), "DEEP"); }},
-		{"a name of 4095 characters", [&] { deep = std::make_unique<DeepFile>(4095, "DEEP"); },
+		{"a name of 4094 characters", [&] { deep = std::make_unique<DeepFile>(4094, "DEEP"); },
 		 [&] { return std::vector{cio_open(1, "H3:" + deep->atari(), 4)}; }, {165}, nullptr},
-		{"RENAME of a name of 4094 characters", [&] { deep = std::make_unique<DeepFile>(4094, "DEEP"); },
+		{"RENAME of a name of 4093 characters", [&] { deep = std::make_unique<DeepFile>(4093, "DEEP"); },
 		 [&] { return std::vector{cio_xio(1, 0x20, "H3:" + deep->atari() + ",NEW.TXT")}; }, {1},
 		 [&] {
 			 EXPECT_FALSE(fs::exists(deep->host()));
 			 EXPECT_TRUE(fs::exists(deep->folder() + "/NEW.TXT"));
 		 }},
 		// taken as a name, which the host then cannot hold
-		{"RENAME to a new name of 4094 characters", [&] { h1.write("OLD.TXT", "x"); },
+		{"RENAME to a new name of 4093 characters", [&] { h1.write("OLD.TXT", "x"); },
 		 [&] { return std::vector{cio_xio(1, 0x20, "H1:OLD.TXT," + long_new_name)}; }, {170},
 		 [&] { EXPECT_TRUE(fs::exists(h1.file("OLD.TXT"))); }},
-		{"RENAME to a new name of 4095 characters", [&] { h1.write("OLD.TXT", "x"); },
+		{"RENAME to a new name of 4094 characters", [&] { h1.write("OLD.TXT", "x"); },
 		 [&] { return std::vector{cio_xio(1, 0x20, "H1:OLD.TXT," + long_new_name + "N")}; }, {165},
 		 [&] { EXPECT_TRUE(fs::exists(h1.file("OLD.TXT"))); }},
 	};

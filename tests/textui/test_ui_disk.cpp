@@ -2,7 +2,9 @@
 // the drives mount and format, and unpacking real gzip and DCM images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -283,9 +285,17 @@ TEST_F(UiUncompress, Refusals)
 		{"the output is the input", 'g', ui_typed(".gz") + fixture::UiKeys{key::RETURN},
 		 "Can't save \"" + gz + "\"", nullptr},
 		{"a stream cut short", 'h', {key::RETURN}, "Cannot convert this file", "half.atr"},
+		{"a stream cut short onto an image with two names", 'h',
+		 fixture::UiKeys{key::CLEAR} + ui_typed(c) + fixture::UiKeys{key::RETURN}, "Cannot convert this file", nullptr},
 		{"the output is mounted", 'g', fixture::UiKeys{key::CLEAR} + ui_typed(b) + fixture::UiKeys{key::RETURN},
 		 "Can't save \"" + b + "\"", nullptr},
 	};
+	// c.atr holds an image of its own and has a second name in another folder
+	Bytes kept = atr;
+	std::fill(kept.begin() + 16, kept.begin() + 16 + 128, 0xC3);
+	fixture::write_bytes(c, kept);
+	const std::string c_too = dir.file("c_too.atr");
+	std::filesystem::create_hard_link(c, c_too);
 	ASSERT_EQ(sio_mount(2, b.c_str(), 0), 1);
 	uint8_t sector[128];
 	const Bytes written(128, 0xA5);  // what the mounted drive holds and no other image has
@@ -301,6 +311,9 @@ TEST_F(UiUncompress, Refusals)
 		if (k.absent != nullptr) {
 			EXPECT_TRUE(fixture::read_file(software.file(k.absent)).empty()) << "no half-written image stays";
 		}
+		EXPECT_EQ(fixture::read_file(c), kept) << "an image with two names stays whole";
+		EXPECT_EQ(fixture::read_file(c_too), kept) << "under both";
+		EXPECT_EQ(std::filesystem::hard_link_count(c), 2u);
 	}
 	// the drive still reads and writes the file under its name
 	ASSERT_EQ(sio_read_sector(1, 400, sector), SIO_RESULT_COMPLETE);
