@@ -397,11 +397,11 @@ std::string without_trailing_separators(std::string path)
 
 // ---- The file and directory selector ----
 
-// The parent and the hidden directories first, then the other directories, then files,
-// each without regard to case.
+// The parent entry alone first, then the directories (hidden ones too), then files, each
+// without regard to case: a hidden name such as "[.-x]" must not take the parent's place.
 bool file_name_before(const std::string &a, const std::string &b)
 {
-	auto group = [](const std::string &s) { return s.compare(0, 2, "[.") == 0 ? 0 : s[0] == '[' ? 1 : 2; };
+	auto group = [](const std::string &s) { return s == "[..]" ? 0 : !s.empty() && s[0] == '[' ? 1 : 2; };
 	if (group(a) != group(b))
 		return group(a) < group(b);
 	int c = strcasecmp(a.c_str(), b.c_str());

@@ -223,7 +223,8 @@ protected:
 
 TEST_F(UiFileSelector, SortsShortensAndPicksAFile)
 {
-	dir.write("-old/x", "x");
+	for (const char *hidden : {"-old/x", ".-x/x", ".#old/x"})
+		dir.write(hidden, "x");
 	char path[UI_PATH_SIZE];
 	snprintf(path, sizeof path, "%s/beta.ATR", root.c_str());
 	UiScript script({key::UP, key::UP, fixture::key_for_char('z'), key::RETURN});
@@ -233,9 +234,10 @@ TEST_F(UiFileSelector, SortsShortensAndPicksAFile)
 
 	const fixture::UiScreen &s = script.screens()[0];
 	EXPECT_EQ(s.line(0), root.size() < 38 ? root : root.substr(0, 17) + "..." + root.substr(root.size() - 18));
-	// the parent and the hidden directories first, other directories next, files last,
-	// each without regard to case
-	const std::vector<std::string> order = {"[..]", "[.hidden]", "[-old]", "[apps]", "[Games]", "[other]",
+	// the parent entry alone first, all other directories next (hidden ones among them,
+	// also those whose names order before ".."), files last, each without regard to case
+	const std::vector<std::string> order = {"[..]", "[-old]", "[.#old]", "[.-x]", "[.hidden]", "[apps]",
+	                                        "[Games]", "[other]",
 	                                        long_name.substr(0, 7) + "..." + long_name.substr(long_name.size() - 8),
 	                                        "Alpha.xex", "beta.ATR", "zeta.atr"};
 	for (size_t i = 0; i < order.size(); i++)
