@@ -432,9 +432,11 @@ std::vector<std::string> list_directory(const std::string &dir)
 	return names;
 }
 
-// The message of a directory that cannot be entered, then the same list again.
+// The message of a directory that cannot be entered, then the same list again. The row
+// is cleared first: the hint it replaces may be wider.
 void refuse(int col, const char *text)
 {
+	clear_cells(1, 22, 38);
 	print_at(col, 22, text, true);
 	get_key();
 }

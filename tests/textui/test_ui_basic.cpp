@@ -316,7 +316,7 @@ TEST_F(UiFileSelector, DirectoryModeTabAndRefusals)
 		script.press(key::RETURN).press(key::SPACE).press(key::ESCAPE);
 		EXPECT_EQ(ui_driver->get_directory_path(path), 0);
 		EXPECT_TRUE(script.exact());
-		EXPECT_EQ(script.screens()[3].rows[22].substr(4, 31), "Cannot enter selected directory");
+		EXPECT_EQ(script.screens()[3].rows[22], "|   Cannot enter selected directory    |");
 		EXPECT_EQ(script.screens()[3].inverse[22].substr(4, 31), std::string(31, '#'));
 		EXPECT_EQ(script.screens()[4].selected(), "[apps]") << "the same list again";
 	}
@@ -324,7 +324,9 @@ TEST_F(UiFileSelector, DirectoryModeTabAndRefusals)
 		snprintf(path, sizeof path, "/");
 		UiScript script({key::BACKSPACE, key::SPACE, key::ESCAPE});
 		EXPECT_EQ(ui_driver->get_directory_path(path), 0);
-		EXPECT_EQ(script.screens()[1].rows[22].substr(5, 29), "Cannot enter parent directory");
+		// over the wider hint "Space: select current directory": none of it is left around
+		EXPECT_EQ(script.screens()[1].rows[22], "|    Cannot enter parent directory     |");
+		EXPECT_EQ(script.screens()[1].inverse[22], std::string(5, ' ') + std::string(29, '#') + std::string(6, ' '));
 	}
 	// unreadable: a directory below a plain file, and one that does not exist
 	for (std::string bad : {root + "/zeta.atr/sub/x.atr", missing + "/x.atr"}) {
