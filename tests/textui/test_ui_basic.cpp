@@ -395,6 +395,69 @@ TEST_F(UiDriverTest, LineEditor)
 	EXPECT_EQ(scroll.screens()[0].rows[12].substr(4, 32), std::string(28, 'a') + "XYZ ");
 }
 
+// What the front end draws over the screen (its keyboard) never hides the box being typed
+// in: the box moves, whole, to the nearest rows in view (below first), and back once its
+// own rows are free again; the rows it leaves show what was there.
+TEST_F(UiDriverTest, LineEditorStaysInViewOfWhatCoversTheScreen)
+{
+	struct Area {
+		int x, y, width, height;
+	};
+	static const Area *area;
+	struct Case {
+		const char *what;
+		Area covered;
+		int top;  // the box's first row
+	} cases[] = {
+		{"the keyboard's place on the device", {232, 25, 150, 150}, 19},
+		{"the lower half", {0, 120, 400, 120}, 9},
+		{"beside the box", {328, 0, 72, 240}, 11},
+		{"nothing", {0, 0, 0, 0}, 11},
+		{"everything: the box stays", {0, 0, 400, 240}, 11},
+	};
+	std::string lines;
+	for (int i = 0; i < 20; i++)
+		lines += "behind " + std::to_string(i + 2) + '\0';
+	lines += "\n";
+	const int a = fixture::key_for_char('a'), b = fixture::key_for_char('b'), c_key = fixture::key_for_char('c');
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		area = nullptr;
+		UiScript script;
+		machine_frontend.covered_area = [](int *x, int *y, int *w, int *h) {
+			if (area == nullptr)
+				return 0;
+			*x = area->x, *y = area->y, *w = area->width, *h = area->height;
+			return 1;
+		};
+		script.press(key::SPACE).press(a).then([&] { area = &c.covered; });
+		script.press(b).then([&] { area = nullptr; });
+		script.press(c_key).press(key::RETURN);
+		ui_driver->info_screen("Behind", lines.c_str());
+		char buffer[16] = "";
+		EXPECT_EQ(ui_driver->edit_string("Name", buffer, sizeof buffer), 1);
+		EXPECT_STREQ(buffer, "abc");
+		ASSERT_TRUE(script.exact());
+		const std::vector<fixture::UiScreen> &s = script.screens();
+		const fixture::UiScreen &behind = s[0], &alone = s[2], &covered = s[3];
+		EXPECT_EQ(alone.rows[12].substr(3, 34), "|a" + std::string(31, ' ') + "|");
+		EXPECT_EQ(covered.rows[(size_t)c.top].substr(3, 34), "+Name" + std::string(28, '-') + "+") << covered.dump();
+		EXPECT_EQ(covered.rows[(size_t)c.top + 1].substr(3, 34), "|ab" + std::string(30, ' ') + "|");
+		EXPECT_EQ(covered.inverse[(size_t)c.top + 1].substr(6, 1), "#") << "the cursor";
+		for (int r = 11; r < 14; r++)
+			if (r < c.top || r > c.top + 2) {
+				EXPECT_EQ(covered.rows[(size_t)r], behind.rows[(size_t)r]) << "the box left row " << r;
+			}
+		// back in its place: the rows it stood on while covered are as before
+		const fixture::UiScreen &back = script.last_screen();
+		EXPECT_EQ(back.rows[12].substr(3, 34), "|abc" + std::string(29, ' ') + "|");
+		for (int r = c.top; r < c.top + 3; r++)
+			if (r < 11 || r > 13) {
+				EXPECT_EQ(back.rows[(size_t)r], behind.rows[(size_t)r]) << "the box left row " << r;
+			}
+	}
+}
+
 TEST_F(UiFileSelector, SaveNameEntry)
 {
 	char dirs[1][UI_PATH_SIZE];
