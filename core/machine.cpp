@@ -50,6 +50,7 @@ int no_frontend_exit(int) { return 0; }
 void no_frontend_call(void) {}
 int no_frontend_frame_skip(int) { return 0; }
 int no_frontend_game_files(const char *) { return 0; }
+int no_frontend_covered_area(int *, int *, int *, int *) { return 0; }
 char *no_frontend_key_joystick(int, char *out, int size)
 {
 	if (size > 0)
@@ -128,6 +129,7 @@ MachineFrontend machine_frontend = {
 	.display_frame = no_frontend_call,
 	.pace_ui = no_frontend_call,
 	.poll_keycode = nullptr,
+	.covered_area = no_frontend_covered_area,
 	.limit_speed = no_frontend_call,
 	.install_ui_map = no_frontend_call,
 	.restore_user_map = no_frontend_call,

@@ -61,6 +61,9 @@ struct MachineFrontend {
 	void (*display_frame)(void);                   // show screen_buffer now
 	void (*pace_ui)(void);                         // wait for the next 16 ms step
 	int (*poll_keycode)(void);                     // the key held now, MACHINE_KEY_NONE or a special code
+	// The rectangle of screen_buffer pixels the front end draws over now (the shown virtual
+	// keyboard): 1 and the rectangle, or 0 when nothing is covered.
+	int (*covered_area)(int *x, int *y, int *width, int *height);
 	void (*limit_speed)(void);                     // the speed limiter alone
 	void (*install_ui_map)(void);                  // buttons send the menus' key codes
 	void (*restore_user_map)(void);

@@ -6,7 +6,7 @@
 
 namespace {
 
-const int SCREEN_SHIFT = 8;
+const int SCREEN_SHIFT = FE_SCREEN_SHIFT;
 
 // What the last picture shows: the screen bytes and colours it was converted from.
 alignas(4) uint8_t shown[SCREEN_BUFFER_SIZE];

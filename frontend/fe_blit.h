@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+// Display pixel x shows byte x - FE_SCREEN_SHIFT of a screen row.
+#define FE_SCREEN_SHIFT 8
+
 // The 240 rows of screen into a 400x240 16-bit picture, moved 8 pixels right so the
 // visible window is centred; two pixels per 32-bit store. pitch is in bytes.
 void fe_convert_screen(const uint8_t *screen, const uint16_t *colour16, uint8_t *pixels, int pitch);

@@ -29,6 +29,9 @@ int fe_kbd_joy1_enabled = 0;
 
 namespace {
 
+// where the keyboard stands over the emulated screen and the built-in menus
+const int KEYBOARD_DX = -10, KEYBOARD_DY = -65;
+
 uint32_t own_flips;  // draw_flips after this unit's last presented frame
 bool keyboard_presented;  // that frame shows the virtual keyboard
 
@@ -98,7 +101,7 @@ void present(bool paced)
 		fe_limit_speed();
 	keyboard_presented = keymap_keyboard_shown() != 0;
 	if (keyboard_presented) {
-		vkbd_set_offset(-10, -65);
+		vkbd_set_offset(KEYBOARD_DX, KEYBOARD_DY);
 		vkbd_draw(fe_state.kbd_transparency);
 		fe_blit_redraw_all();
 	}
@@ -198,6 +201,16 @@ int fe_poll_keycode(void)
 	if (shown != keyboard_presented || (shown && vkbd_redraw))
 		present(false);
 	return code;
+}
+
+int fe_covered_area(int *x, int *y, int *width, int *height)
+{
+	if (!keymap_keyboard_shown())
+		return 0;
+	*x = FE_SCREEN_WIDTH + KEYBOARD_DX - VKBD_SIZE - FE_SCREEN_SHIFT;
+	*y = FE_SCREEN_HEIGHT + KEYBOARD_DY - VKBD_SIZE;
+	*width = *height = VKBD_SIZE;
+	return 1;
 }
 
 void fe_frame_hook(void)

@@ -30,6 +30,8 @@ void fe_render_emulator_surface(void);
 void fe_limit_speed(void);
 void fe_pace_ui(void);
 int fe_poll_keycode(void);
+// The part of screen_buffer the shown virtual keyboard hides: 1 and its rectangle, or 0.
+int fe_covered_area(int *x, int *y, int *width, int *height);
 void fe_frame_hook(void);
 char *fe_describe_key_joystick_1(char *out, int size);
 char *fe_describe_key_joystick_2(char *out, int size);

@@ -69,6 +69,7 @@ void fe_install_frontend(void)
 	machine_frontend.display_frame = fe_display_frame;
 	machine_frontend.pace_ui = fe_pace_ui;
 	machine_frontend.poll_keycode = fe_poll_keycode;
+	machine_frontend.covered_area = fe_covered_area;
 	machine_frontend.limit_speed = fe_limit_speed;
 	machine_frontend.install_ui_map = keymap_install_ui_map;
 	machine_frontend.restore_user_map = keymap_restore_user_map;

@@ -18,6 +18,7 @@ int vkbd_redraw;
 uint32_t vkbd_prev_buttons;
 VkbdPress vkbd_presses[VKBD_PRESS_QUEUE];
 int vkbd_press_count;
+int vkbd_press_kept;
 
 std::vector<std::string> vkbd_skin_names;
 int vkbd_skin_index = -1;
@@ -89,11 +90,15 @@ void list_skins(void)
 void vkbd_watch_buttons(uint32_t buttons)
 {
 	uint32_t others = buttons & ~DPAD;
-	if (vkbd_prev_buttons == 0 && others != 0 && vkbd_press_count < VKBD_PRESS_QUEUE)
-		vkbd_presses[vkbd_press_count++] = {others, 0};
+	if (vkbd_prev_buttons == 0 && others != 0) {
+		vkbd_press_kept = vkbd_press_count < VKBD_PRESS_QUEUE;
+		if (vkbd_press_kept)
+			vkbd_presses[vkbd_press_count++] = {others, 0};
+	}
 	// a direction pressed while the newest press is still held belongs to it, also when
-	// it goes down a moment after the face button or is let go before it
-	if (vkbd_press_count > 0 && (others & vkbd_presses[vkbd_press_count - 1].buttons) != 0)
+	// it goes down a moment after the face button or is let go before it; the directions
+	// of a dropped press would make the one before it another key
+	if (vkbd_press_kept && vkbd_press_count > 0 && (others & vkbd_presses[vkbd_press_count - 1].buttons) != 0)
 		vkbd_presses[vkbd_press_count - 1].dpad |= buttons & DPAD;
 	vkbd_prev_buttons = others;
 }
@@ -136,6 +141,7 @@ void vkbd_note_buttons(uint32_t buttons)
 {
 	vkbd_prev_buttons = buttons & ~DPAD;
 	vkbd_press_count = 0;
+	vkbd_press_kept = 0;
 }
 
 int vkbd_load_skins(void)

@@ -29,14 +29,17 @@ extern int vkbd_redraw;
 extern uint32_t vkbd_prev_buttons;  // the buttons other than the d-pad at the last reading
 
 // Presses not taken yet, oldest first: the keyboard acts on one per step, so a tap between
-// two steps, or during a typed key's hold, is kept until then.
-#define VKBD_PRESS_QUEUE 8
+// two steps, or during a typed key's hold, is kept until then. A typed key takes about
+// 450 ms, so quick taps wait here: room for more than a screen line of them. A press that
+// finds the queue full is dropped whole; its directions never reach the press before it.
+#define VKBD_PRESS_QUEUE 64
 struct VkbdPress {
 	uint32_t buttons;  // the buttons other than the d-pad that went down
 	uint32_t dpad;     // the directions held with them
 };
 extern VkbdPress vkbd_presses[VKBD_PRESS_QUEUE];
 extern int vkbd_press_count;
+extern int vkbd_press_kept;  // the press held now is the newest of the queue
 
 // Skins
 extern std::vector<std::string> vkbd_skin_names;  // each ending in "/"

@@ -109,15 +109,47 @@ void draw_page(const char *title)
 	draw_box(0, 1, 39, 23);
 }
 
+// ---- What the front end draws over the screen ----
+
+// A rectangle of screen_buffer pixels hidden by the front end (its virtual keyboard).
+struct Covered {
+	bool any = false;
+	int x = 0, y = 0, width = 0, height = 0;
+	bool operator==(const Covered &) const = default;
+};
+
+Covered covered_now(void)
+{
+	Covered c;
+	if (machine_frontend.covered_area != nullptr &&
+	    machine_frontend.covered_area(&c.x, &c.y, &c.width, &c.height) && c.width > 0 && c.height > 0)
+		c.any = true;
+	else
+		c = Covered();
+	return c;
+}
+
+bool hides_cells(const Covered &c, int col, int row, int columns, int rows)
+{
+	int left = UI_SCREEN_LEFT + 8 * col, top = UI_SCREEN_TOP + 8 * row;
+	return c.any && left < c.x + c.width && c.x < left + 8 * columns && top < c.y + c.height &&
+	       c.y < top + 8 * rows;
+}
+
 // ---- Keys ----
 
-int get_key(void)
+// The key read; with watch, 0 (no key) as soon as what is covered differs from it, so
+// the caller can draw its screen anew where it is seen.
+int get_key(const Covered *watch = nullptr)
 {
 	if (ui_pending_action >= 0)
 		return UI_KEY_ESCAPE;
 	machine_frontend.display_frame();
+	auto moved = [watch] { return watch != nullptr && !(covered_now() == *watch); };
 	// a held key comes again 21 ticks after it was taken, then every 4 ticks
 	for (int code = machine_frontend.poll_keycode();; code = machine_frontend.poll_keycode()) {
+		if (moved())
+			return 0;
 		if (code == MACHINE_KEY_NONE) {
 			ui_key_repeat = 20;
 			break;
@@ -152,6 +184,8 @@ int get_key(void)
 		// let go: the key that comes next is a fresh press, with the long delay before its repeat
 		if (code == MACHINE_KEY_NONE)
 			ui_key_repeat = 20;
+		if (moved())
+			return 0;
 	}
 }
 
@@ -397,11 +431,11 @@ std::string without_trailing_separators(std::string path)
 
 // ---- The file and directory selector ----
 
-// The parent and the hidden directories first, then the other directories, then files,
-// each without regard to case.
+// The parent entry alone first, then the directories (hidden ones too), then files, each
+// without regard to case: a hidden name such as "[.-x]" must not take the parent's place.
 bool file_name_before(const std::string &a, const std::string &b)
 {
-	auto group = [](const std::string &s) { return s.compare(0, 2, "[.") == 0 ? 0 : s[0] == '[' ? 1 : 2; };
+	auto group = [](const std::string &s) { return s == "[..]" ? 0 : !s.empty() && s[0] == '[' ? 1 : 2; };
 	if (group(a) != group(b))
 		return group(a) < group(b);
 	int c = strcasecmp(a.c_str(), b.c_str());
@@ -432,9 +466,11 @@ std::vector<std::string> list_directory(const std::string &dir)
 	return names;
 }
 
-// The message of a directory that cannot be entered, then the same list again.
+// The message of a directory that cannot be entered, then the same list again. The row
+// is cleared first: the hint it replaces may be wider.
 void refuse(int col, const char *text)
 {
+	clear_cells(1, 22, 38);
 	print_at(col, 22, text, true);
 	get_key();
 }
@@ -538,25 +574,65 @@ int file_selector(char *path, bool directory_mode, UiDirList dirs, int n)
 
 // ---- The line editor ----
 
+// The top row of a box of columns x..x + columns - 1 and three rows: its own row when
+// nothing covers it there, else the nearest row (below first) where it is seen whole.
+int box_row_in_view(const Covered &covered, int x, int columns, int row)
+{
+	for (int d = 0; d < UI_ROWS; d++)
+		for (int r : {row + d, row - d})
+			if (r >= 0 && r + 3 <= UI_ROWS && !hides_cells(covered, x, r, columns, 3))
+				return r;
+	return row;
+}
+
+// Put back count cells of a row as they were in the copy of screen_buffer.
+void restore_cells(const std::vector<uint8_t> &copy, int col, int row, int count)
+{
+	if (screen_buffer == nullptr || copy.size() != SCREEN_BUFFER_SIZE)
+		return;
+	int first = std::max(col, 0), last = std::min(col + count, UI_COLUMNS);
+	for (int y = 0; y < 8 && first < last && row >= 0 && row < UI_ROWS; y++) {
+		size_t at = (size_t)(UI_SCREEN_TOP + 8 * row + y) * SCREEN_WIDTH + UI_SCREEN_LEFT + 8 * (size_t)first;
+		memcpy(screen_buffer + at, copy.data() + at, (size_t)(last - first) * 8);
+	}
+}
+
+std::vector<uint8_t> screen_copy(void)
+{
+	return screen_buffer != nullptr ? std::vector<uint8_t>(screen_buffer, screen_buffer + SCREEN_BUFFER_SIZE)
+	                                : std::vector<uint8_t>();
+}
+
+// The box stands at row y unless the front end covers it there (the virtual keyboard
+// shown to type on): then it moves, whole, to where the text and its cursor are seen,
+// and back once nothing covers its own place. What it leaves is drawn as it was.
 int edit_line(const char *title, std::string &text, int size, int x, int y, int width, UiDirList dirs, int n)
 {
 	if ((int)text.size() >= size)
 		text.resize((size_t)size - 1);
 	size_t cursor = text.size();
 	size_t origin = 0;
+	std::vector<uint8_t> under = screen_copy();
+	int drawn_at = -1;
 	for (;;) {
-		draw_box(x, y, x + width + 1, y + 2);
-		print_at(x + 1, y, shorten(title, width), true);
+		Covered covered = covered_now();
+		int row = box_row_in_view(covered, x, width + 2, y);
+		if (drawn_at >= 0 && drawn_at != row)
+			for (int r = drawn_at; r < drawn_at + 3; r++)
+				restore_cells(under, x, r, width + 2);
+		drawn_at = row;
+		draw_box(x, row, x + width + 1, row + 2);
+		print_at(x + 1, row, shorten(title, width), true);
 		if (cursor >= origin + (size_t)width)
 			origin = cursor - (size_t)width + 1;
 		if (cursor < origin)
 			origin = cursor;
 		for (int i = 0; i < width; i++) {
 			size_t at = origin + (size_t)i;
-			put_char(x + 1 + i, y + 1, at < text.size() ? (unsigned char)text[at] : ' ', at == cursor);
+			put_char(x + 1 + i, row + 1, at < text.size() ? (unsigned char)text[at] : ' ', at == cursor);
 		}
 
-		int key = get_key();
+		int key = get_key(&covered);
 		switch (key) {
 		case UI_KEY_ESCAPE:
 			return 0;
@@ -590,7 +666,11 @@ int edit_line(const char *title, std::string &text, int size, int x, int y, int 
 			name.pop_back();
 			char chosen[UI_PATH_SIZE];
 			util_strlcpy(chosen, dir.c_str(), sizeof chosen);
-			if (file_selector(chosen, true, dirs, n)) {
+			int picked = file_selector(chosen, true, dirs, n);
+			// the box goes back over the selector's last screen
+			under = screen_copy();
+			drawn_at = -1;
+			if (picked) {
 				std::string joined = join(chosen, name);
 				if ((int)joined.size() < size) {
 					text = joined;

@@ -35,6 +35,8 @@ const bool front_end_saved = [] {
 		SAVED_VALUE(keymap_key_held), SAVED_VALUE(keymap_joy_state), SAVED_VALUE(keymap_ui_active),
 		SAVED_VALUE(keymap_first_poll), SAVED_VALUE(keymap_keyboard_visible), SAVED_VALUE(vkbd_shift),
 		SAVED_VALUE(vkbd_numbers), SAVED_VALUE(vkbd_column), SAVED_VALUE(vkbd_row),
+		SAVED_VALUE(vkbd_prev_buttons), SAVED_VALUE(vkbd_presses), SAVED_VALUE(vkbd_press_count),
+		SAVED_VALUE(vkbd_press_kept),
 	});
 	// the settings and the game; the slots' thumbnails are made once and kept
 	fixture::save_with_each_test([] {

@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,65 +158,162 @@ void expect_keyboard(bool shown, const std::string &when)
 		              << "; the window: " << fefix::keep_screen("UiButtons-keyboard");
 }
 
+const char *const SAVE_AS = "Save as ([Tab] = directory locator)";
+
+// The row of the file-name prompt's text: the one under its title; -1 when not shown
+int prompt_row()
+{
+	int title = fixture::decode_ui_screen().find_row(SAVE_AS);
+	return title < 0 ? -1 : title + 1;
+}
+
 // The text in the file-name prompt's line
 std::string prompt_text()
 {
-	fixture::UiScreen s = fixture::decode_ui_screen();
-	std::string line = s.rows[12].substr(2, 36);
+	int row = prompt_row();
+	if (row < 0)
+		return "(no prompt)";
+	std::string line = fixture::decode_ui_screen().rows[(size_t)row].substr(2, 36);
 	return line.substr(0, line.find_last_not_of(' ') + 1);
 }
 
+// The window's pixels of count text rows from row, cells first to last - 1
+std::vector<uint16_t> window_cells(int row, int count, int first = 0, int last = UI_COLUMNS)
+{
+	std::vector<uint16_t> v;
+	for (int y = UI_SCREEN_TOP + 8 * row; y < UI_SCREEN_TOP + 8 * (row + count); y++)
+		for (int x = UI_SCREEN_LEFT + 8 * first; x < UI_SCREEN_LEFT + 8 * last; x++)
+			v.push_back(fefix::screen_pixel(x + 8, y));
+	return v;
+}
+
+// The same cells as the menus' screen alone shows them
+std::vector<uint16_t> buffer_cells(int row, int count, int first = 0, int last = UI_COLUMNS)
+{
+	std::vector<uint16_t> v;
+	for (int y = UI_SCREEN_TOP + 8 * row; y < UI_SCREEN_TOP + 8 * (row + count); y++)
+		for (int x = UI_SCREEN_LEFT + 8 * first; x < UI_SCREEN_LEFT + 8 * last; x++)
+			v.push_back(fe_colour16[screen_buffer[y * SCREEN_WIDTH + x]]);
+	return v;
+}
+
+// The prompt's 36 cells of text, the cursor's among them
+std::vector<uint16_t> prompt_cells()
+{
+	int row = prompt_row();
+	return row < 0 ? std::vector<uint16_t>() : window_cells(row, 1, 2, 38);
+}
+
+// A copy of the window, to show beside it when a comparison fails
+using Picture = std::unique_ptr<SDL_Surface, void (*)(SDL_Surface *)>;
+Picture window_copy()
+{
+	return Picture(SDL_ConvertSurface(fe_screen, fe_screen->format, SDL_SWSURFACE), SDL_FreeSurface);
+}
+
+void expect_same_cells(const std::vector<uint16_t> &got, const std::vector<uint16_t> &want, const Picture &reference,
+                       const std::string &name, const std::string &what)
+{
+	if (got == want)
+		return;
+	std::string dir = std::filesystem::temp_directory_path().string();
+	if (const char *env = getenv("KORBELIN_TEST_OUTPUT"); env != nullptr && *env)
+		dir = env;
+	std::string ref = dir + "/" + name + "-reference.png";
+	draw_save_png(reference.get(), ref.c_str());
+	ADD_FAILURE() << what << "; the window: " << fefix::keep_screen(name) << ", drawn without the keyboard: " << ref;
+}
+
 // X opens the menus (the mapping puts the menus' key on it), ten times down to "Save
-// State", X again: its prompt. START shows the keyboard, which the window shows at once;
-// taps of 60 to 300 ms on its middle cell's A each type one "n"; L switches its layout and
-// the window follows; START hides it; L leaves the prompt and then the menus.
+// State", X again: its prompt, with a name that reaches under the keyboard's place. START
+// shows the keyboard, which the window shows at once, opaque and see-through alike; the
+// prompt moves below it, where its name and cursor are drawn as without the keyboard;
+// taps of 60 to 300 ms on its middle cell's A each type one "n" there; L switches its
+// layout and the window follows; START hides it, and the prompt goes back to its place
+// over the menu as it was; L leaves the prompt and then the menus.
 TEST_F(UiButtons, TheKeyboardIsDrawnWhileAMenuWaitsAndATapTypesOnce)
 {
-	keymap_layer_base[4] = ACTION_UI;
-	std::string before;
-	std::vector<uint16_t> letters;
-	std::vector<Step> steps = {press(X), rest()};
-	for (int i = 0; i < 10; i++) {
-		steps.push_back(press(DOWN));
-		steps.push_back(rest());
+	fixture::TempDir dir;
+	std::string name = dir.path() + "/";
+	name += std::string(name.size() < 28 ? 28 - name.size() : 0, 'g');
+	const int cursor_col = 2 + (int)std::min<size_t>(name.size(), 35);
+	for (int transparent : {1, 0}) {
+		std::string what = transparent ? "see-through keyboard" : "opaque keyboard";
+		std::string png = std::string("UiButtons-prompt-") + (transparent ? "see-through" : "opaque");
+		fresh_buttons();
+		keymap_layer_base[4] = ACTION_UI;
+		fe_state.kbd_transparency = transparent;
+		snprintf(ui_state_path, UI_PATH_SIZE, "%s", name.c_str());
+		std::string before;
+		int home = -1;
+		std::vector<uint16_t> letters, typed_line, line_alone, below_alone;
+		Picture alone(nullptr, SDL_FreeSurface), typed(nullptr, SDL_FreeSurface);
+		std::vector<Step> steps = {press(X), rest()};
+		for (int i = 0; i < 10; i++) {
+			steps.push_back(press(DOWN));
+			steps.push_back(rest());
+		}
+		steps.push_back(press(X));
+		steps.push_back(rest([&] {
+			ASSERT_TRUE(fixture::decode_ui_screen().contains(SAVE_AS)) << fixture::decode_ui_screen().dump();
+			before = prompt_text();
+			home = prompt_row();
+			EXPECT_GE(UI_SCREEN_LEFT + 8 + 8 * cursor_col, KBD_X) << "the cursor stands where the keyboard goes";
+			expect_keyboard(false, "before START");
+			line_alone = prompt_cells();
+			below_alone = window_cells(home + 1, UI_ROWS - 1 - home);
+			alone = window_copy();
+		}));
+		steps.push_back(press(START));
+		steps.push_back(rest([&] {
+			expect_keyboard(true, "once START showed it, while the prompt waits, " + what);
+			expect_same_cells(prompt_cells(), line_alone, alone, png,
+			                  what + ": the name and its cursor are not drawn as without the keyboard");
+			int row = prompt_row();
+			ASSERT_GE(row, 0);
+			EXPECT_EQ(fixture::decode_ui_screen().inverse[(size_t)row][(size_t)cursor_col], '#') << "the cursor";
+		}));
+		for (uint32_t ms : {60, 100, 150, 200, 250, 300}) {
+			steps.push_back({A, ms});
+			steps.push_back({0, 400});
+		}
+		steps.back().then = [&] {
+			EXPECT_EQ(prompt_text(), before + "nnnnnn") << what << ": six taps";
+			int row = prompt_row();
+			ASSERT_GE(row, 0);
+			EXPECT_TRUE(window_cells(row - 1, 3) == buffer_cells(row - 1, 3))
+				<< what << ": the keyboard covers the prompt typed on; " << fefix::keep_screen(png);
+			letters = keyboard_square();
+			typed_line = prompt_cells();
+			typed = window_copy();
+		};
+		steps.push_back(press(L));
+		steps.push_back(rest([&] {
+			expect_keyboard(true, "after L");
+			EXPECT_FALSE(keyboard_square() == letters) << "L shows the numbers";
+		}));
+		steps.push_back(press(L));
+		steps.push_back(rest([&] { EXPECT_TRUE(keyboard_square() == letters) << "L again: the letters"; }));
+		steps.push_back(press(START));
+		steps.push_back(rest([&] {
+			expect_keyboard(false, "once START hid it");
+			EXPECT_EQ(prompt_text(), before + "nnnnnn") << "the shoulder and START taps typed nothing";
+			EXPECT_EQ(prompt_row(), home) << "the prompt is back in its place";
+			// what was typed under the keyboard reads as it does without it
+			expect_same_cells(typed_line, prompt_cells(), typed, png + "-typed",
+			                  what + ": the typed name was not drawn as without the keyboard");
+			expect_same_cells(window_cells(home + 1, UI_ROWS - 1 - home), below_alone, alone, png + "-below",
+			                  what + ": the menu below the prompt is not as it was");
+		}));
+		steps.push_back(press(L));
+		steps.push_back(rest([] {
+			EXPECT_EQ(fixture::decode_ui_screen().selected(), fixture::ui_row("Save State", "Alt+S"));
+		}));
+		steps.push_back(press(L));
+		steps.push_back(rest([] { EXPECT_EQ(keymap_ui_active, 0) << "L left the menus"; }));
+		run(steps);
+		EXPECT_EQ(keymap_ui_active, 0);
 	}
-	steps.push_back(press(X));
-	steps.push_back(rest([&] {
-		ASSERT_TRUE(fixture::decode_ui_screen().contains("Save as ([Tab] = directory locator)"))
-			<< fixture::decode_ui_screen().dump();
-		before = prompt_text();
-		expect_keyboard(false, "before START");
-	}));
-	steps.push_back(press(START));
-	steps.push_back(rest([&] { expect_keyboard(true, "once START showed it, while the prompt waits"); }));
-	for (uint32_t ms : {60, 100, 150, 200, 250, 300}) {
-		steps.push_back({A, ms});
-		steps.push_back({0, 400});
-	}
-	steps.back().then = [&] {
-		EXPECT_EQ(prompt_text(), before + "nnnnnn") << "six taps";
-		letters = keyboard_square();
-	};
-	steps.push_back(press(L));
-	steps.push_back(rest([&] {
-		expect_keyboard(true, "after L");
-		EXPECT_FALSE(keyboard_square() == letters) << "L shows the numbers";
-	}));
-	steps.push_back(press(L));
-	steps.push_back(rest([&] { EXPECT_TRUE(keyboard_square() == letters) << "L again: the letters"; }));
-	steps.push_back(press(START));
-	steps.push_back(rest([&] {
-		expect_keyboard(false, "once START hid it");
-		EXPECT_EQ(prompt_text(), before + "nnnnnn") << "the shoulder and START taps typed nothing";
-	}));
-	steps.push_back(press(L));
-	steps.push_back(rest([] {
-		EXPECT_EQ(fixture::decode_ui_screen().selected(), fixture::ui_row("Save State", "Alt+S"));
-	}));
-	steps.push_back(press(L));
-	steps.push_back(rest([] { EXPECT_EQ(keymap_ui_active, 0) << "L left the menus"; }));
-	run(steps);
-	EXPECT_EQ(keymap_ui_active, 0);
 }
 
 // Every kind of screen of the menus, reached with the buttons, and left with L: one tap per

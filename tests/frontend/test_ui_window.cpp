@@ -1,6 +1,8 @@
 // The program in a real window: a key opens the built-in menus, and the screenshot of
 // the window reads as the main menu through the OS font; the virtual keyboard is shown
-// and hidden over the waiting menu, and L closes it (the script checks those).
+// and hidden over the waiting menu, and L closes it (the script checks those). Over the
+// file-name prompt of "Save State" the keyboard leaves the prompt's box in view whole,
+// the name typed on it and its cursor among it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -56,10 +58,11 @@ TEST(UiWindow, AKeyOpensTheMenusInTheWindow)
 	uint8_t font[1024];
 	mem_charset_to_atascii(rom.data() + 0x2000, font);
 
-	std::string png = dir.file("menu.png");
+	std::string png = dir.file("menu.png"), prompt_png = dir.file("prompt.png");
 	std::string script = std::string(KORBELIN_SOURCE_DIR) + "/tests/frontend/ui_menu_xvfb.sh";
-	std::string out = fixture::run_command("bash " + script + " " KORBELIN_PROGRAM " " + roms + " " + png);
-	ASSERT_NE(out.find(png), std::string::npos) << out;
+	std::string out =
+		fixture::run_command("bash " + script + " " KORBELIN_PROGRAM " " + roms + " " + png + " " + prompt_png);
+	ASSERT_NE(out.find(png + " " + prompt_png), std::string::npos) << out;
 	fixture::UiScreen s = decode_window(png, font);
 	ASSERT_EQ(s.rows.size(), 24u) << "the screenshot is not the 400x240 window";
 	EXPECT_EQ(s.line(0), "Korbelin Emulator, Version 2.0.2") << s.dump();
@@ -68,8 +71,28 @@ TEST(UiWindow, AKeyOpensTheMenusInTheWindow)
 	EXPECT_EQ(s.line(3), fixture::ui_row("Disk Management", "Alt+D"));
 	EXPECT_EQ(s.line(21), fixture::ui_row("Exit Emulator", "F9"));
 	EXPECT_EQ(s.rows[23], "+" + std::string(38, '-') + "+");
-	if (HasFailure())
+
+	// the keyboard covers the window from pixel 240 to 390 and down to row 175: the
+	// prompt's three rows stand below it, every cell of them readable
+	fixture::UiScreen p = decode_window(prompt_png, font);
+	ASSERT_EQ(p.rows.size(), 24u);
+	int title = p.find_row("Save as ([Tab] = directory locator)");
+	ASSERT_GE(title, 0) << p.dump();
+	EXPECT_GE(UI_SCREEN_TOP + 8 * title, 175) << "the prompt is under the keyboard\n" << p.dump();
+	ASSERT_LE(title, UI_ROWS - 3);
+	for (int r = title; r < title + 3; r++)
+		EXPECT_EQ(p.rows[(size_t)r].substr(1, 38).find('?'), std::string::npos) << "row " << r << "\n" << p.dump();
+	std::string line = p.rows[(size_t)title + 1].substr(2, 36);
+	size_t cursor = p.inverse[(size_t)title + 1].find('#');
+	ASSERT_NE(cursor, std::string::npos) << "no cursor\n" << p.dump();
+	EXPECT_GE(UI_SCREEN_LEFT + 8 + 8 * (int)cursor, 240) << "the name reaches the keyboard's side";
+	std::string name = line.substr(0, cursor - 2);
+	EXPECT_EQ(name.substr(0, 1), "/") << p.dump();
+	EXPECT_EQ(name.substr(name.size() - 2), "nn") << "typed on the keyboard\n" << p.dump();
+	if (HasFailure()) {
 		fixture::run_command("cp " + png + " " + std::string(KORBELIN_ASM_DIR) + "/../ui-window.png");
+		fixture::run_command("cp " + prompt_png + " " + std::string(KORBELIN_ASM_DIR) + "/../ui-window-prompt.png");
+	}
 }
 
 } // namespace

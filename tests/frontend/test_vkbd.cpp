@@ -169,21 +169,31 @@ TEST_F(KeyboardPoll, InsideTheBuiltInMenusTheKeyboardTakesTheButtons)
 // Taps on the shown keyboard as a hand makes them, through the pad's events and the
 // button poll every 16 ms of the fake clock, in the emulation and in the built-in menus
 // (where the keyboard takes every button): each tap types one character, at the
-// keyboard's own pace, and each shoulder tap switches the layout once.
+// keyboard's own pace (a typed key takes about 450 ms, so quicker taps wait their turn,
+// a screen line of them too), and each shoulder tap switches the layout once. Taps
+// beyond what the keyboard keeps are dropped whole: the first ones are all typed, and
+// every character typed is one that was tapped, in the order tapped.
 TEST_F(KeyboardPoll, EveryTapTypesOneCharacter)
 {
 	struct Tap {
 		uint32_t buttons, ms;
 	};
 	auto taps = [](int n, Tap t) { return std::vector<Tap>((size_t)n, t); };
+	// f and l by turns: the directions of one given to the other would make a c
+	std::vector<Tap> by_turns;
+	for (int i = 0; i < 150; i++)
+		by_turns.push_back({(i % 2 ? LEFT : UP) | A, 30});
 	struct Case {
 		const char *what;
 		std::vector<Tap> taps;
 		uint32_t apart_ms;  // from the start of one tap to the next
-		std::string typed;
+		std::string typed;  // empty: more taps than are kept, each typed as tapped
 	} cases[] = {
 		{"ten taps of 80 ms", taps(10, {A, 80}), 440, "nnnnnnnnnn"},
 		{"ten quicker taps of 60 ms, typed in turn", taps(10, {A, 60}), 300, "nnnnnnnnnn"},
+		{"24 taps 240 ms apart", taps(24, {A, 80}), 240, std::string(24, 'n')},
+		{"a screen line of 40 taps 120 ms apart", taps(40, {A, 60}), 120, std::string(40, 'n')},
+		{"150 taps 60 ms apart, two cells by turns", by_turns, 60, ""},
 		{"a held press", taps(2, {A, 400}), 900, "nn"},
 		{"a cell picked with the d-pad", taps(3, {DOWN | RIGHT | Y, 80}), 440, "xxx"},
 		// e, then the numbers' CAPSLOCK, then both layers' apostrophe, shift alone, none
@@ -191,6 +201,7 @@ TEST_F(KeyboardPoll, EveryTapTypesOneCharacter)
 		 {{UP | B, 80}, {L, 80}, {UP | B, 80}, {R, 80}, {UP | B, 80}, {L, 80}, {UP | B, 80}, {R, 80}, {UP | B, 80}},
 		 440, "e\x1a'Ee"},
 	};
+	auto code_of = [](char ch) { return keymap_actions[keymap_action_for_char((unsigned char)ch)].code; };
 	for (bool menus : {false, true})
 		for (const Case &c : cases) {
 			std::string what = std::string(c.what) + (menus ? " in the built-in menus" : "");
@@ -205,11 +216,13 @@ TEST_F(KeyboardPoll, EveryTapTypesOneCharacter)
 			ASSERT_EQ(keymap_keyboard_shown(), 1) << what;
 			std::vector<int> want;
 			for (char ch : c.typed)
-				want.push_back(keymap_actions[keymap_action_for_char((unsigned char)ch)].code);
+				want.push_back(code_of(ch));
 			std::vector<int> typed;
 			int last = -1;
-			uint32_t start = fefix::fake_ms, end = start + c.apart_ms * (uint32_t)c.taps.size() + 3000;
-			for (uint32_t now = start; now < end; now += 16) {
+			// until a second after the keyboard has typed its last waiting tap
+			uint32_t start = fefix::fake_ms, tapped = start + c.apart_ms * (uint32_t)c.taps.size();
+			uint32_t deadline = tapped + 500 * (uint32_t)c.taps.size() + 3000, quiet_since = start;
+			for (uint32_t now = start; now < deadline; now += 16) {
 				size_t i = (now - start) / c.apart_ms;
 				bool down = i < c.taps.size() && (now - start) % c.apart_ms < c.taps[i].ms;
 				fefix::hold(down ? c.taps[i].buttons : 0);
@@ -217,9 +230,31 @@ TEST_F(KeyboardPoll, EveryTapTypesOneCharacter)
 				int code = keymap_poll();
 				if (code >= 0 && code != last)
 					typed.push_back(code);
+				if (code >= 0 || vkbd_press_count > 0)
+					quiet_since = now;
 				last = code;
+				if (now > tapped && now - quiet_since > 1000)
+					break;
 			}
-			EXPECT_EQ(typed, want) << what;
+			if (!c.typed.empty()) {
+				EXPECT_EQ(typed, want) << what;
+			} else {
+				std::vector<int> tapped_codes;
+				for (const Tap &t : c.taps)
+					tapped_codes.push_back(code_of(t.buttons & UP ? 'f' : 'l'));
+				const size_t line = 40;  // taps a keyboard keeps at least
+				ASSERT_GE(typed.size(), line) << what << ": the first taps are all kept";
+				EXPECT_TRUE(std::equal(typed.begin(), typed.begin() + line, tapped_codes.begin()))
+					<< what << ": the first taps typed as tapped";
+				size_t at = 0;
+				for (int code : typed) {
+					while (at < tapped_codes.size() && tapped_codes[at] != code)
+						at++;
+					at++;
+				}
+				EXPECT_LE(at, tapped_codes.size()) << what << ": a character typed that was not tapped there";
+				EXPECT_LT(typed.size(), c.taps.size()) << what << ": not all kept, so some dropped";
+			}
 			EXPECT_EQ(keymap_keyboard_shown(), 1) << what;
 			if (menus)
 				keymap_restore_user_map();

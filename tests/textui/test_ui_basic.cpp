@@ -223,7 +223,8 @@ protected:
 
 TEST_F(UiFileSelector, SortsShortensAndPicksAFile)
 {
-	dir.write("-old/x", "x");
+	for (const char *hidden : {"-old/x", ".-x/x", ".#old/x"})
+		dir.write(hidden, "x");
 	char path[UI_PATH_SIZE];
 	snprintf(path, sizeof path, "%s/beta.ATR", root.c_str());
 	UiScript script({key::UP, key::UP, fixture::key_for_char('z'), key::RETURN});
@@ -233,9 +234,10 @@ TEST_F(UiFileSelector, SortsShortensAndPicksAFile)
 
 	const fixture::UiScreen &s = script.screens()[0];
 	EXPECT_EQ(s.line(0), root.size() < 38 ? root : root.substr(0, 17) + "..." + root.substr(root.size() - 18));
-	// the parent and the hidden directories first, other directories next, files last,
-	// each without regard to case
-	const std::vector<std::string> order = {"[..]", "[.hidden]", "[-old]", "[apps]", "[Games]", "[other]",
+	// the parent entry alone first, all other directories next (hidden ones among them,
+	// also those whose names order before ".."), files last, each without regard to case
+	const std::vector<std::string> order = {"[..]", "[-old]", "[.#old]", "[.-x]", "[.hidden]", "[apps]",
+	                                        "[Games]", "[other]",
 	                                        long_name.substr(0, 7) + "..." + long_name.substr(long_name.size() - 8),
 	                                        "Alpha.xex", "beta.ATR", "zeta.atr"};
 	for (size_t i = 0; i < order.size(); i++)
@@ -314,7 +316,7 @@ TEST_F(UiFileSelector, DirectoryModeTabAndRefusals)
 		script.press(key::RETURN).press(key::SPACE).press(key::ESCAPE);
 		EXPECT_EQ(ui_driver->get_directory_path(path), 0);
 		EXPECT_TRUE(script.exact());
-		EXPECT_EQ(script.screens()[3].rows[22].substr(4, 31), "Cannot enter selected directory");
+		EXPECT_EQ(script.screens()[3].rows[22], "|   Cannot enter selected directory    |");
 		EXPECT_EQ(script.screens()[3].inverse[22].substr(4, 31), std::string(31, '#'));
 		EXPECT_EQ(script.screens()[4].selected(), "[apps]") << "the same list again";
 	}
@@ -322,7 +324,9 @@ TEST_F(UiFileSelector, DirectoryModeTabAndRefusals)
 		snprintf(path, sizeof path, "/");
 		UiScript script({key::BACKSPACE, key::SPACE, key::ESCAPE});
 		EXPECT_EQ(ui_driver->get_directory_path(path), 0);
-		EXPECT_EQ(script.screens()[1].rows[22].substr(5, 29), "Cannot enter parent directory");
+		// over the wider hint "Space: select current directory": none of it is left around
+		EXPECT_EQ(script.screens()[1].rows[22], "|    Cannot enter parent directory     |");
+		EXPECT_EQ(script.screens()[1].inverse[22], std::string(5, ' ') + std::string(29, '#') + std::string(6, ' '));
 	}
 	// unreadable: a directory below a plain file, and one that does not exist
 	for (std::string bad : {root + "/zeta.atr/sub/x.atr", missing + "/x.atr"}) {
@@ -389,6 +393,69 @@ TEST_F(UiDriverTest, LineEditor)
 	UiScript scroll({key::ESCAPE});
 	ui_driver->edit_string("Name", buffer, sizeof buffer);
 	EXPECT_EQ(scroll.screens()[0].rows[12].substr(4, 32), std::string(28, 'a') + "XYZ ");
+}
+
+// What the front end draws over the screen (its keyboard) never hides the box being typed
+// in: the box moves, whole, to the nearest rows in view (below first), and back once its
+// own rows are free again; the rows it leaves show what was there.
+TEST_F(UiDriverTest, LineEditorStaysInViewOfWhatCoversTheScreen)
+{
+	struct Area {
+		int x, y, width, height;
+	};
+	static const Area *area;
+	struct Case {
+		const char *what;
+		Area covered;
+		int top;  // the box's first row
+	} cases[] = {
+		{"the keyboard's place on the device", {232, 25, 150, 150}, 19},
+		{"the lower half", {0, 120, 400, 120}, 9},
+		{"beside the box", {328, 0, 72, 240}, 11},
+		{"nothing", {0, 0, 0, 0}, 11},
+		{"everything: the box stays", {0, 0, 400, 240}, 11},
+	};
+	std::string lines;
+	for (int i = 0; i < 20; i++)
+		lines += "behind " + std::to_string(i + 2) + '\0';
+	lines += "\n";
+	const int a = fixture::key_for_char('a'), b = fixture::key_for_char('b'), c_key = fixture::key_for_char('c');
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		area = nullptr;
+		UiScript script;
+		machine_frontend.covered_area = [](int *x, int *y, int *w, int *h) {
+			if (area == nullptr)
+				return 0;
+			*x = area->x, *y = area->y, *w = area->width, *h = area->height;
+			return 1;
+		};
+		script.press(key::SPACE).press(a).then([&] { area = &c.covered; });
+		script.press(b).then([&] { area = nullptr; });
+		script.press(c_key).press(key::RETURN);
+		ui_driver->info_screen("Behind", lines.c_str());
+		char buffer[16] = "";
+		EXPECT_EQ(ui_driver->edit_string("Name", buffer, sizeof buffer), 1);
+		EXPECT_STREQ(buffer, "abc");
+		ASSERT_TRUE(script.exact());
+		const std::vector<fixture::UiScreen> &s = script.screens();
+		const fixture::UiScreen &behind = s[0], &alone = s[2], &covered = s[3];
+		EXPECT_EQ(alone.rows[12].substr(3, 34), "|a" + std::string(31, ' ') + "|");
+		EXPECT_EQ(covered.rows[(size_t)c.top].substr(3, 34), "+Name" + std::string(28, '-') + "+") << covered.dump();
+		EXPECT_EQ(covered.rows[(size_t)c.top + 1].substr(3, 34), "|ab" + std::string(30, ' ') + "|");
+		EXPECT_EQ(covered.inverse[(size_t)c.top + 1].substr(6, 1), "#") << "the cursor";
+		for (int r = 11; r < 14; r++)
+			if (r < c.top || r > c.top + 2) {
+				EXPECT_EQ(covered.rows[(size_t)r], behind.rows[(size_t)r]) << "the box left row " << r;
+			}
+		// back in its place: the rows it stood on while covered are as before
+		const fixture::UiScreen &back = script.last_screen();
+		EXPECT_EQ(back.rows[12].substr(3, 34), "|abc" + std::string(29, ' ') + "|");
+		for (int r = c.top; r < c.top + 3; r++)
+			if (r < 11 || r > 13) {
+				EXPECT_EQ(back.rows[(size_t)r], behind.rows[(size_t)r]) << "the box left row " << r;
+			}
+	}
 }
 
 TEST_F(UiFileSelector, SaveNameEntry)
