@@ -501,19 +501,28 @@ void install(Image &image, const char *path)
 	util_strlcpy(cart_file_name, path, sizeof cart_file_name);
 }
 
-int insert(const char *path, bool take_ambiguous)
+// The image as insert takes it; true when it goes in, else false after the log line.
+bool read_insertable(const char *path, bool take_ambiguous, Image &image, int &result)
 {
-	Image image;
 	Reason why;
-	int result = read_image(path, image, why);
+	result = read_image(path, image, why);
 	if (refused(result)) {
 		log_print("%s", why);
-		return result;
+		return false;
 	}
 	if (result > 0 && !take_ambiguous) {
 		log_print("%s: %d KB fits several cartridge types; the cartridge menu asks which", path, result);
-		return result;
+		return false;
 	}
+	return true;
+}
+
+int insert(const char *path, bool take_ambiguous)
+{
+	Image image;
+	int result;
+	if (!read_insertable(path, take_ambiguous, image, result))
+		return result;
 	drop_displaced();
 	binload_cancel_program();  // a program still waiting to be started gives way to the cartridge
 	install(image, path);
@@ -560,6 +569,14 @@ int cart_insert(const char *path)
 int cart_insert_known_type(const char *path)
 {
 	return insert(path, false);
+}
+
+int cart_check_file(const char *path, int take_ambiguous)
+{
+	Image image;
+	int result;
+	read_insertable(path, take_ambiguous != 0, image, result);
+	return result;
 }
 
 void cart_remove(void)

@@ -29,6 +29,9 @@ int cart_insert(const char *path);
 // As cart_insert for callers that cannot ask for the type: a raw image that fits several
 // types returns its size and leaves the cartridge that was in.
 int cart_insert_known_type(const char *path);
+// What cart_insert (take_ambiguous 1) or cart_insert_known_type (0) would return for the
+// file, with the same log line for a refusal; nothing is inserted.
+int cart_check_file(const char *path, int take_ambiguous);
 // No cartridge; the memory map keeps its contents until the next cart_start.
 void cart_remove(void);
 uint32_t cart_checksum(const uint8_t *data, int length);

@@ -429,9 +429,32 @@ int machine_detect_file_type(const char *path)
 	return type == GZIP ? file_type_inside_gzip(path) : type;
 }
 
-int machine_open_file(const char *path, int reboot, int drive, int read_only)
+int machine_check_file(const char *path)
 {
 	int type = machine_detect_file_type(path);
+	switch (type) {
+	case FILE_TYPE_ATR:
+	case FILE_TYPE_XFD:
+	case FILE_TYPE_ATR_GZ:
+	case FILE_TYPE_XFD_GZ:
+	case FILE_TYPE_DCM:
+		return sio_check_image(path) ? type : FILE_TYPE_UNKNOWN;
+	case FILE_TYPE_CART:
+	case FILE_TYPE_ROM: {
+		int r = cart_check_file(path, 0);
+		return r == 0 || r == -3 ? type : FILE_TYPE_UNKNOWN;
+	}
+	default:
+		// the loader and the recorder take what the detection took, and a state file is
+		// only known by loading it (a failed load puts the machine back)
+		return type;
+	}
+}
+
+int machine_open_file(const char *path, int reboot, int drive, int read_only)
+{
+	// a file that will be refused leaves the drives, the cartridge and the program in place
+	int type = machine_check_file(path);
 	switch (type) {
 	case FILE_TYPE_ATR:
 	case FILE_TYPE_XFD:

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "core/cart.h"
@@ -40,32 +41,61 @@ void set_game_from_path(const char *path)
 	fe_set_current_game(name);
 }
 
+// A file the loader can take: true when it would not be refused.
+using FileCheck = bool (*)(const char *path);
+
+bool program_fits(const char *path)
+{
+	return machine_check_file(path) != FILE_TYPE_UNKNOWN;
+}
+
+bool cartridge_fits(const char *path)
+{
+	int r = cart_check_file(path, 1);
+	return r != -1 && r != -2;
+}
+
+// Whether the member's bytes would be taken, tried on a file of their own beside the
+// extraction folder's files, so that a refused member replaces none of them.
+bool member_fits(const std::vector<uint8_t> &data, FileCheck fits)
+{
+	char trial[] = FE_EXTRACT_FOLDER "/.member-XXXXXX";
+	int fd = mkstemp(trial);
+	if (fd < 0)
+		return false;
+	close(fd);
+	bool ok = util_replace_file(trial, data.data(), data.size()) == 0 && fits(trial);
+	remove(trial);
+	return ok;
+}
+
 // Write the member under its own base name into the extraction folder; file gets that path.
-bool extract_member(const char *archive, const std::string &member, std::string &file)
+bool extract_member(const char *archive, const std::string &member, FileCheck fits, std::string &file)
 {
 	std::vector<uint8_t> data;
 	if (!zip_read_entry(archive, member.c_str(), data))
 		return false;
 	size_t cut = member.find_last_of("/\\");
 	std::string base = cut == std::string::npos ? member : member.substr(cut + 1);
-	if (base.empty() || base == "." || base == "..")
+	if (base.empty() || base == "." || base == ".." || !member_fits(data, fits))
 		return false;
 	file = std::string(FE_EXTRACT_FOLDER) + "/" + base;
 	return util_replace_file(file.c_str(), data.data(), data.size()) == 0;
 }
 
-// The file to open: the path itself, or the first fitting member taken out of the archive.
-bool choose_file(const char *path, int from_zip, const char *words, std::string &file)
+// The file to open: the path itself, or the first fitting member taken out of the archive;
+// false, with nothing changed, when there is none or the loader would refuse it.
+bool choose_file(const char *path, int from_zip, const char *words, FileCheck fits, std::string &file)
 {
 	if (!from_zip) {
 		file = path;
-		return true;
+		return fits(path);
 	}
 	const char *found = zip_find_entry(path, words);
 	if (found == nullptr)
 		return false;
 	std::string member = found;
-	return extract_member(path, member, file);
+	return extract_member(path, member, fits, file);
 }
 
 // Only a load that succeeded names the game (a zip's game is the archive's) and brings
@@ -102,21 +132,26 @@ int fe_load_current_game_files(void)
 int fe_load_program(const char *path, int from_zip)
 {
 	std::string file;
-	if (!choose_file(path, from_zip, FE_PROGRAM_WORDS, file))
+	if (!choose_file(path, from_zip, FE_PROGRAM_WORDS, program_fits, file))
 		return 1;
 	cart_remove();
 	machine_type = MACHINE_TYPE_XLXE;
 	machine_ram_kb = 64;
 	machine_setup();  // a failed ROM load leaves the memory map: the file is opened on it regardless
-	if (machine_open_file(file.c_str(), 1, 1, 0) == FILE_TYPE_UNKNOWN)
+	if (machine_open_file(file.c_str(), 1, 1, 0) == FILE_TYPE_UNKNOWN) {
+		// the game in play is gone (a state whose content fails once it is read): the bare
+		// machine is the default game, as at start, and no game's slots or files take it
+		fe_set_current_game("");
+		fe_load_current_game_files();
 		return 1;
+	}
 	return loaded(path);
 }
 
 int fe_load_cartridge_5200(const char *path, int from_zip)
 {
 	std::string file;
-	if (!choose_file(path, from_zip, FE_5200_WORDS, file))
+	if (!choose_file(path, from_zip, FE_5200_WORDS, cartridge_fits, file))
 		return 1;
 	// a bad checksum is warned about and the cartridge goes in all the same; a refusal
 	// leaves the machine and its cartridge as they were

@@ -2,7 +2,9 @@
 // core, and the game's own mapping, joystick, cheat and settings files; plain files or
 // the first fitting member of a zip archive. Also the front end's reset and hot keys.
 // The loaders return 0 on success, 1 on failure; only a success names the game and reads
-// its files.
+// its files. A file (or zip member) that would be refused is refused before the machine
+// or the extraction folder is touched; a program that fails only once the machine has been
+// rebuilt leaves the default game in play, with its files.
 #pragma once
 
 #define FE_EXTRACT_FOLDER "roms"

@@ -93,12 +93,19 @@ FILE *unpack_dcm(FILE *source, uint8_t *header)
 	return tmp;
 }
 
+// Where an image's sectors lie, as the drive keeps it.
+struct Geometry {
+	int header_size = 0;
+	int boot_layout = SIO_BOOT_LAYOUT_PACKED;
+	int sector_count = 0;
+	int sector_size = 128;
+};
+
 // Geometry from the first 16 bytes and the file itself; false when it cannot be used.
-bool read_geometry(int unit, FILE *f, const uint8_t *header, int *mode)
+bool read_geometry(FILE *f, const uint8_t *header, Geometry &g, int *mode)
 {
-	sio_boot_layout[unit] = SIO_BOOT_LAYOUT_PACKED;
 	if (header[0] == 0x96 && header[1] == 0x02) {
-		sio_header_size[unit] = ATR_HEADER_SIZE;
+		g.header_size = ATR_HEADER_SIZE;
 		int size = header[4] | (header[5] << 8);
 		if (size != 128 && size != 256)
 			return false;
@@ -107,42 +114,79 @@ bool read_geometry(int unit, FILE *f, const uint8_t *header, int *mode)
 		uint32_t paragraphs = (uint32_t)header[2] | ((uint32_t)header[3] << 8) |
 		                      ((uint32_t)header[6] << 16) | ((uint32_t)header[7] << 24);
 		uint32_t units = paragraphs / 8;
-		sio_sector_size[unit] = size;
+		g.sector_size = size;
 		if (size == 128) {
-			sio_sector_count[unit] = (int)(units < MAX_SECTORS ? units : MAX_SECTORS);
+			g.sector_count = (int)(units < MAX_SECTORS ? units : MAX_SECTORS);
 		} else if (units & 1) {
 			uint32_t count = (units + 3) / 2;
-			sio_sector_count[unit] = (int)(count < MAX_SECTORS ? count : MAX_SECTORS);
+			g.sector_count = (int)(count < MAX_SECTORS ? count : MAX_SECTORS);
 		} else {
 			uint8_t probe[384];
 			if (!read_exact(f, 400, probe, sizeof probe))
 				return false;
-			sio_boot_layout[unit] = all_zero(probe, sizeof probe) ? SIO_BOOT_LAYOUT_PADDED
-			                                                      : SIO_BOOT_LAYOUT_SLOTS;
+			g.boot_layout = all_zero(probe, sizeof probe) ? SIO_BOOT_LAYOUT_PADDED : SIO_BOOT_LAYOUT_SLOTS;
 			uint32_t count = units / 2;
-			sio_sector_count[unit] = (int)(count < MAX_SECTORS ? count : MAX_SECTORS);
+			g.sector_count = (int)(count < MAX_SECTORS ? count : MAX_SECTORS);
 		}
 		return true;
 	}
-	sio_header_size[unit] = 0;
 	long length = util_file_length(f);
 	if (length < 0)
 		return false;
 	long count;
 	if (length < RAW_DOUBLE_DENSITY_LENGTH) {
-		sio_sector_size[unit] = 128;
+		g.sector_size = 128;
 		count = length / 128;
 	} else {
-		sio_sector_size[unit] = 256;
+		g.sector_size = 256;
 		if (length % 256 == 0) {
-			sio_boot_layout[unit] = SIO_BOOT_LAYOUT_SLOTS;
+			g.boot_layout = SIO_BOOT_LAYOUT_SLOTS;
 			count = length / 256;
 		} else {
 			count = (length + 384) / 256;
 		}
 	}
-	sio_sector_count[unit] = (int)(count < (long)MAX_SECTORS ? count : (long)MAX_SECTORS);
+	g.sector_count = (int)(count < (long)MAX_SECTORS ? count : (long)MAX_SECTORS);
 	return true;
+}
+
+// The image at path opened as a drive reads it, with its geometry and mode; null when it
+// cannot be used (every stream of the attempt closed).
+FILE *open_image(const char *path, int read_only, Geometry &g, int *mode)
+{
+	*mode = SIO_DRIVE_READ_WRITE;
+	FILE *f = nullptr;
+	if (!read_only)
+		f = fopen(path, "rb+");
+	if (f == nullptr) {
+		f = fopen(path, "rb");
+		*mode = SIO_DRIVE_READ_ONLY;
+	}
+	if (f == nullptr)
+		return nullptr;
+
+	uint8_t header[16];
+	if (fread(header, 1, 16, f) != 16) {
+		fclose(f);
+		return nullptr;
+	}
+	if (header[0] == 0x1F && header[1] == 0x8B) {
+		fclose(f);
+		f = unpack_gzip(path, header);
+		*mode = SIO_DRIVE_READ_ONLY;
+	} else if (header[0] == 0xF9 || header[0] == 0xFA) {
+		FILE *tmp = unpack_dcm(f, header);
+		fclose(f);
+		f = tmp;
+		*mode = SIO_DRIVE_READ_ONLY;
+	}
+	if (f == nullptr)
+		return nullptr;
+	if (!read_geometry(f, header, g, mode)) {
+		fclose(f);
+		return nullptr;
+	}
+	return f;
 }
 
 // Common checks of read, write and format: -1 to go on, else the result.
@@ -224,45 +268,34 @@ int sio_mount(int drive, const char *path, int read_only)
 	int unit = drive - 1;
 	detach(unit);
 
-	int mode = SIO_DRIVE_READ_WRITE;
-	FILE *f = nullptr;
-	if (!read_only)
-		f = fopen(path, "rb+");
-	if (f == nullptr) {
-		f = fopen(path, "rb");
-		mode = SIO_DRIVE_READ_ONLY;
-	}
+	Geometry g;
+	int mode;
+	FILE *f = open_image(path, read_only, g, &mode);
 	if (f == nullptr)
 		return 0;
-
-	uint8_t header[16];
-	if (fread(header, 1, 16, f) != 16) {
-		fclose(f);
-		return 0;
-	}
-	if (header[0] == 0x1F && header[1] == 0x8B) {
-		fclose(f);
-		f = unpack_gzip(path, header);
-		mode = SIO_DRIVE_READ_ONLY;
-	} else if (header[0] == 0xF9 || header[0] == 0xFA) {
-		FILE *tmp = unpack_dcm(f, header);
-		fclose(f);
-		f = tmp;
-		mode = SIO_DRIVE_READ_ONLY;
-	}
-	if (f == nullptr)
-		return 0;
-	if (!read_geometry(unit, f, header, &mode)) {
-		fclose(f);
-		return 0;
-	}
-
-	sio_percom_sector_count[unit] = sio_sector_count[unit];
-	sio_percom_sector_size[unit] = sio_sector_size[unit];
+	sio_header_size[unit] = g.header_size;
+	sio_boot_layout[unit] = g.boot_layout;
+	sio_sector_count[unit] = g.sector_count;
+	sio_sector_size[unit] = g.sector_size;
+	sio_percom_sector_count[unit] = g.sector_count;
+	sio_percom_sector_size[unit] = g.sector_size;
 	set_name(unit, path);
 	sio_drive_status[unit] = mode;
 	sio_drive_files[unit] = f;
 	sio_op_failed[unit] = 0;
+	return 1;
+}
+
+int sio_check_image(const char *path)
+{
+	if (path == nullptr || strlen(path) >= SIO_NAME_SIZE)
+		return 0;
+	Geometry g;
+	int mode;
+	FILE *f = open_image(path, 1, g, &mode);
+	if (f == nullptr)
+		return 0;
+	fclose(f);
 	return 1;
 }
 

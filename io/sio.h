@@ -78,6 +78,9 @@ void sio_exit(void);
 
 // Drives 1 to 8.
 int sio_mount(int drive, const char *path, int read_only);
+// 1 when sio_mount would take the file as an image (it opens, its header reads, it unpacks,
+// its geometry can be used); no drive changes.
+int sio_check_image(const char *path);
 void sio_dismount(int drive);
 void sio_disable_drive(int drive);
 int sio_rotate_disks(void);

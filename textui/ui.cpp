@@ -10,6 +10,7 @@
 #include "core/cpu.h"
 #include "core/machine.h"
 #include "core/state.h"
+#include "core/util.h"
 #include "display/antic.h"
 #include "display/palette.h"
 #include "display/screen.h"
@@ -293,8 +294,12 @@ bool carry_out(int value, const std::vector<uint8_t> &picture)
 	switch (value) {
 	case UI_MENU_RUN:
 		if (ui_pick_file(UI_PICK_LOAD, ui_program_path, UI_DIRS_SOFTWARE)) {
-			if (machine_open_file(ui_program_path, 1, 1, 0))
+			if (machine_open_file(ui_program_path, 1, 1, 0)) {
+				// the program is the game now: its slots, comments and settings
+				ui_game_files_pending = 1;
+				util_strlcpy(ui_game_path, ui_program_path, sizeof ui_game_path);
 				return true;
+			}
 			ui_message_printf(UI_MESSAGE_CANT_LOAD, ui_program_path);
 		}
 		return false;

@@ -124,7 +124,8 @@ extern char ui_screenshot_path[UI_PATH_SIZE];
 extern char ui_disk_path[UI_PATH_SIZE];
 extern char ui_diskset_path[UI_PATH_SIZE];
 
-// A cartridge went in: on leaving, the front end loads the files of the game it names.
+// A cartridge went in or a program was run: on leaving, the front end loads the files
+// of the game its file names.
 extern int ui_game_files_pending;
 extern char ui_game_path[UI_PATH_SIZE];
 extern char ui_crash_text[44];

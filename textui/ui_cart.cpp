@@ -120,8 +120,9 @@ bool insert_cartridge(void)
 		ui_message_printf(UI_MESSAGE_CANT_LOAD, ui_cart_path);
 	else if (r > 0)
 		cart_type = ui_select_cartridge_type(r);
-	// a refused file leaves the running cartridge in, and its game keeps its files
-	bool refused = r == -1 || r == -2;
+	// a refused file leaves the machine running as it was, and its game keeps its files
+	if (r == -1 || r == -2)
+		return true;
 
 	if (cart_type != 0) {
 		bool for_5200 = cart_is_5200_type(cart_type) != 0;
@@ -131,10 +132,8 @@ bool insert_cartridge(void)
 			machine_setup();
 		}
 	}
-	if (!refused) {
-		ui_game_files_pending = 1;
-		util_strlcpy(ui_game_path, ui_cart_path, sizeof ui_game_path);
-	}
+	ui_game_files_pending = 1;
+	util_strlcpy(ui_game_path, ui_cart_path, sizeof ui_game_path);
 	machine_cold_start();
 	return true;
 }

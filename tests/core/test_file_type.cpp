@@ -188,6 +188,51 @@ TEST_F(OpenFile, StatesLoadWithoutAColdStart)
 	EXPECT_EQ(machine_open_file(truncated.c_str(), 1, 1, 0), FILE_TYPE_UNKNOWN);
 }
 
+// A file that its unit would refuse is refused by the check, and opening it changes
+// nothing: the disk in drive 1, the cartridge and the running machine stay as they were.
+TEST_F(OpenFile, RefusedFilesLeaveTheDrivesAndTheCartridge)
+{
+	std::string atr = dir.write("d.atr", atr_image());
+	std::string car = dir.write("c.car", fixture::cart_file(2, fixture::numbered_cart_image(16)));
+	auto atr_of = [](int sector_size, int paragraphs, size_t size) {
+		std::string h(16, '\0');
+		h[0] = '\x96', h[1] = '\x02';
+		h[2] = (char)paragraphs, h[3] = (char)(paragraphs >> 8);
+		h[4] = (char)sector_size, h[5] = (char)(sector_size >> 8);
+		return file_of(h, size);
+	};
+	const struct Case {
+		const char *what;
+		std::string bytes;
+		int detected;
+	} cases[] = {
+		{"an ATR of 512-byte sectors", atr_of(512, 720 * 32, 16 + 720 * 512), FILE_TYPE_ATR},
+		{"an ATR of 256-byte sectors cut before its boot sectors", atr_of(256, 720 * 16, 300), FILE_TYPE_ATR},
+		{"a gzip whose disk is shorter than a header", gz("12345"), FILE_TYPE_XFD_GZ},
+		{"a DCM whose first pass is missing", file_of("\xFA\x02", 64), FILE_TYPE_DCM},
+		{"a CART of an unknown type", fixture::cart_file(43, std::string(8192, 'x')), FILE_TYPE_CART},
+		{"a raw ROM that fits several types", fixture::numbered_cart_image(16), FILE_TYPE_ROM},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		ASSERT_EQ(machine_open_file(atr.c_str(), 0, 1, 0), FILE_TYPE_ATR);
+		ASSERT_EQ(machine_open_file(car.c_str(), 0, 1, 0), FILE_TYPE_CART);
+		std::string path = dir.write("refused", c.bytes);
+		EXPECT_EQ(machine_detect_file_type(path.c_str()), c.detected);
+		EXPECT_EQ(machine_check_file(path.c_str()), FILE_TYPE_UNKNOWN);
+		mem_ram[0x244] = 0;
+		EXPECT_EQ(machine_open_file(path.c_str(), 1, 1, 0), FILE_TYPE_UNKNOWN);
+		EXPECT_EQ(mem_ram[0x244], 0) << "no cold start";
+		EXPECT_EQ(std::string(sio_drive_names[0]), atr);
+		EXPECT_EQ(sio_drive_status[0], SIO_DRIVE_READ_WRITE);
+		EXPECT_EQ(cart_type, 2);
+		EXPECT_EQ(std::string(cart_file_name), car);
+	}
+	EXPECT_EQ(machine_check_file(atr.c_str()), FILE_TYPE_ATR);
+	EXPECT_EQ(machine_check_file(car.c_str()), FILE_TYPE_CART);
+	sio_dismount(1);
+}
+
 // Programs go to the loader, which starts them itself; nothing else takes them.
 TEST_F(OpenFile, ProgramsGoToTheLoader)
 {

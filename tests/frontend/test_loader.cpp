@@ -246,23 +246,34 @@ TEST_F(Loader, ZipMembersThatFitNothingOrClimbOutOfTheirFolder)
 	EXPECT_STREQ(fe_state.game_name, "before") << "nothing changes, the game name included";
 	EXPECT_EQ(fixture::run_command("ls -A " + m.home().file("roms")), "");
 	// a member named "aa/evil.atr", renamed inside the archive to "../evil.atr"
-	std::string path = zip_of(m.home(), "aa/evil.atr", Bytes(200, 0x11));
-	Bytes bytes = fixture::read_file(path);
-	std::string text(bytes.begin(), bytes.end());
-	for (size_t at = text.find("aa/evil"); at != std::string::npos; at = text.find("aa/evil", at))
-		text.replace(at, 2, "..");
-	std::string hostile = m.home().write("hostile.zip", text);
+	auto hostile_zip = [&](const Bytes &content) {
+		Bytes bytes = fixture::read_file(zip_of(m.home(), "aa/evil.atr", content));
+		std::string text(bytes.begin(), bytes.end());
+		for (size_t at = text.find("aa/evil"); at != std::string::npos; at = text.find("aa/evil", at))
+			text.replace(at, 2, "..");
+		return m.home().write("hostile.zip", text);
+	};
+	std::string hostile = hostile_zip(boot_disk());
 	ASSERT_STREQ(zip_find_entry(hostile.c_str(), FE_PROGRAM_WORDS), "../evil.atr");
-	fe_load_program(hostile.c_str(), 1);
+	EXPECT_EQ(fe_load_program(hostile.c_str(), 1), 0);
 	struct stat st;
 	EXPECT_EQ(stat(m.home().file("roms/evil.atr").c_str(), &st), 0) << "taken out under its own name";
 	EXPECT_NE(stat(m.home().file("evil.atr").c_str(), &st), 0) << "nothing outside the folder";
-	EXPECT_STREQ(fe_state.game_name, "before") << "200 bytes of 0x11 are no game: the load fails";
+	EXPECT_STREQ(fe_state.game_name, "hostile");
+	// a member that is no game is refused before it is written under any name
+	fe_set_current_game("before");
+	remove(m.home().file("roms/evil.atr").c_str());
+	hostile = hostile_zip(Bytes(200, 0x11));
+	EXPECT_EQ(fe_load_program(hostile.c_str(), 1), 1);
+	EXPECT_EQ(fixture::run_command("ls -A " + m.home().file("roms")), "") << "200 bytes of 0x11 are no game";
+	EXPECT_STREQ(fe_state.game_name, "before");
 	// a write-protected file of the member's name is not replaced
+	hostile = hostile_zip(boot_disk());
 	std::string taken = m.home().write("roms/evil.atr", "old");
 	chmod(taken.c_str(), 0444);
 	EXPECT_EQ(fe_load_program(hostile.c_str(), 1), 1);
 	EXPECT_EQ(fixture::read_file(taken), (Bytes{'o', 'l', 'd'}));
+	EXPECT_STREQ(fe_state.game_name, "before");
 	EXPECT_EQ(fixture::run_command("ls -A " + m.home().file("roms")), "evil.atr\n");
 }
 
@@ -291,7 +302,7 @@ TEST_F(Loader, AFailedLoadKeepsTheGameInPlay)
 		std::function<Bytes()> content;
 		bool machine_kept;
 	} cases[] = {
-		{"an empty .atr", 1, "empty.atr", [] { return Bytes(); }, false},
+		{"an empty .atr", 1, "empty.atr", [] { return Bytes(); }, true},
 		{"a zip whose disk cannot be read", 1, "broken.zip",
 		 [&] { return fixture::read_file(damaged_zip_of(m.home(), "BROKEN.ATR", "src.zip")); }, true},
 		{"a zip whose cartridge cannot be read", 2, "broken.zip",
@@ -325,6 +336,146 @@ TEST_F(Loader, AFailedLoadKeepsTheGameInPlay)
 	// a cartridge that cannot be opened at all
 	EXPECT_EQ(fe_load_cartridge_5200(m.home().file("roms/gone.a52").c_str(), 0), 1);
 	EXPECT_STREQ(fe_state.game_name, "game");
+	browser_folders_ready = 0;
+	browser_cursor = 0;
+}
+
+// Every file below the game folders with its bytes, to tell that none changed.
+std::map<std::string, Bytes> game_folder_files(const fixture::TempDir &home)
+{
+	std::map<std::string, Bytes> files;
+	std::string list = fixture::run_command("cd " + home.path() + " && find save set cht kbd joy txt -type f | sort");
+	for (size_t at = 0, end; (end = list.find('\n', at)) != std::string::npos; at = end + 1) {
+		std::string name = list.substr(at, end - at);
+		files[name] = fixture::read_file(home.file(name));
+	}
+	return files;
+}
+
+// An ATR header of 128-byte sectors, or of another sector size, for paragraphs of data.
+Bytes atr_header(int sector_size, int paragraphs)
+{
+	Bytes h(16, 0);
+	h[0] = 0x96, h[1] = 0x02;
+	h[2] = (uint8_t)paragraphs, h[3] = (uint8_t)(paragraphs >> 8);
+	h[4] = (uint8_t)sector_size, h[5] = (uint8_t)(sector_size >> 8);
+	return h;
+}
+
+// The counting program (tests/asm/xex_counter) runs, chosen in the browser, with its own
+// files; then each file the program loader refuses is chosen in the browser too. The
+// machine is not touched: the program goes on counting, its name, slots and files stay,
+// nothing is left in the extraction folder, and a slot saved then brings the counting
+// program back.
+TEST_F(Loader, RefusedProgramsLeaveTheCountingGameInPlay)
+{
+	fixture::HeadlessMachine m(fixture::xl_with_free_roms(false));
+	make_game_folders(m);
+	const fixture::TempDir &home = m.home();
+	home.write("set/counter.set", "atari_view_fps=1\n");
+	home.write("cht/counter.cht", "1,6f0,7,kept\n");
+	home.write("save/sav_counter_0.sta", "the counter's first slot");
+	home.write("txt/counter.txt", "a comment\n");
+	// what the refused files' games would bring
+	home.write("set/empty.set", "atari_view_fps=0\n");
+	home.write("save/sav_empty_1.sta", "another game's slot");
+	const Bytes counter = fixture::read_file(fixture::asm_path("xex_counter"));
+	auto zipped = [&](const std::string &member, const Bytes &content) {
+		return fixture::read_file(zip_of(home, member, content, "made.zip"));
+	};
+	Bytes big_atr = atr_header(512, 720 * 4 * 8);
+	big_atr.resize(16 + 720 * 512, 0);
+	Bytes short_256 = atr_header(256, 720 * 2 * 8);
+	short_256.resize(300, 0x11);  // its boot sectors' probe at 400 cannot be read
+	Bytes junk_dcm = {0xFA, 0x02};  // a later pass first
+	junk_dcm.resize(64, 0);
+	const struct Case {
+		const char *what;
+		const char *name;  // in roms/
+		Bytes content;
+	} cases[] = {
+		{"an empty .atr", "empty.atr", Bytes()},
+		{"an ATR of 512-byte sectors", "big.atr", big_atr},
+		{"an ATR of 256-byte sectors cut short", "short.atr", short_256},
+		{"a gzip whose disk is shorter than a header", "tiny.atr", fixture::gzip_bytes({1, 2, 3, 4, 5})},
+		{"a DCM that does not unpack", "junk.atr", junk_dcm},
+		{"a CART file of an unknown type", "bad.rom", as_bytes(fixture::cart_file(43, std::string(8192, 'x')))},
+		{"a raw ROM whose size fits several types", "raw16.rom", Bytes(16384, 0xEA)},
+		{"a file of no type", "notes.bin", as_bytes("not a program")},
+		{"a zip whose member is not a program", "notes.zip", zipped("readme.bin", as_bytes("just text\n"))},
+		{"a zip whose disk has 512-byte sectors", "big.zip", zipped("BIG.ATR", big_atr)},
+		{"a zip whose disk cannot be read", "broken.zip", fixture::read_file(damaged_zip_of(home, "BROKEN.ATR", "src.zip"))},
+		{"a zip with no program in it", "text.zip", zipped("readme.txt", as_bytes("hi"))},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		forget_game_files();
+		m.poke(0x601, 0);
+		ASSERT_EQ(choose_in_browser(home, 1, "counter.bin", counter), 1);
+		ASSERT_TRUE(m.run_until([&] { return m.peek(0x601) == 0xC3 && m.peek(0x600) >= 3; }, 600)) << "it counts";
+		ASSERT_STREQ(fe_state.game_name, "counter");
+		ASSERT_EQ(fe_state.view_fps, 1);
+		const std::map<std::string, Bytes> files = game_folder_files(home);
+		const fixture::MachineSnapshot before = fixture::snapshot();
+		const uint8_t count = m.peek(0x600);
+
+		EXPECT_EQ(choose_in_browser(home, 1, c.name, c.content), -1) << "Can't load file !";
+		EXPECT_EQ(fixture::compare(before, fixture::snapshot()), "") << "the machine as it was";
+		EXPECT_STREQ(fe_state.game_name, "counter");
+		EXPECT_EQ(fe_state.slots[0].exists, 1);
+		EXPECT_EQ(fe_state.slots[1].exists, 0);
+		EXPECT_EQ(fe_state.comment_exists, 1);
+		EXPECT_EQ(fe_state.view_fps, 1);
+		EXPECT_EQ(fe_state.cheats[0].addr, 0x6F0);
+		EXPECT_EQ(fixture::run_command("ls -A " + home.file("roms")), std::string(c.name) + "\n") << "nothing extracted";
+		m.run_frames(5);
+		EXPECT_GE((uint8_t)(m.peek(0x600) - count), 4) << "still counting";
+		EXPECT_TRUE(game_folder_files(home) == files) << "the game folders are as they were";
+
+		// the counter's slot takes the counter
+		ASSERT_EQ(fe_save_slot(1), 0);
+		EXPECT_EQ(fe_state.slots[1].exists, 1);
+		struct stat st;
+		EXPECT_EQ(stat(home.file("save/sav_counter_1.sta").c_str(), &st), 0);
+		m.poke(0x601, 0);
+		ASSERT_EQ(fe_load_slot(1), 0);
+		EXPECT_EQ(m.peek(0x601), 0xC3);
+		const uint8_t loaded = m.peek(0x600);
+		m.run_frames(5);
+		EXPECT_GE((uint8_t)(m.peek(0x600) - loaded), 4) << "the slot's program counts";
+		ASSERT_EQ(fe_delete_slot(1), 0);
+	}
+	browser_folders_ready = 0;
+	browser_cursor = 0;
+}
+
+// A zip's state file whose content fails only once it is read has met the rebuilt
+// machine: the counting game is gone, so the game is the default one, as at start, with
+// its files, and a slot saved then is the default game's, never the counter's.
+TEST_F(Loader, AProgramFailingAfterTheRebuildLeavesTheDefaultGame)
+{
+	fixture::HeadlessMachine m(fixture::xl_with_free_roms(false));
+	make_game_folders(m);
+	const fixture::TempDir &home = m.home();
+	home.write("set/counter.set", "atari_view_fps=1\n");
+	home.write("save/sav_counter_1.sta", "the counter's slot");
+	home.write("set/default.set", "atari_view_fps=0\n");
+	forget_game_files();
+	ASSERT_EQ(choose_in_browser(home, 1, "counter.bin", fixture::read_file(fixture::asm_path("xex_counter"))), 1);
+	ASSERT_TRUE(m.run_until([&] { return m.peek(0x601) == 0xC3; }, 600));
+	ASSERT_EQ(fe_state.view_fps, 1);
+	const std::map<std::string, Bytes> files = game_folder_files(home);
+
+	Bytes cut = fixture::read_file(zip_of(home, "cut.rom", as_bytes("KORBELIN\x09 a later version"), "made.zip"));
+	EXPECT_EQ(choose_in_browser(home, 1, "cut.zip", cut), -1);
+	EXPECT_STREQ(fe_state.game_name, "default");
+	EXPECT_EQ(fe_state.view_fps, 0) << "the default game's settings";
+	EXPECT_EQ(fe_state.slots[1].exists, 0);
+	EXPECT_TRUE(game_folder_files(home) == files) << "the counter's files and slots as they were";
+	ASSERT_EQ(fe_save_slot(1), 0);
+	struct stat st;
+	EXPECT_EQ(stat(home.file("save/sav_default_1.sta").c_str(), &st), 0);
+	EXPECT_EQ(fixture::read_file(home.file("save/sav_counter_1.sta")), as_bytes("the counter's slot"));
 	browser_folders_ready = 0;
 	browser_cursor = 0;
 }

@@ -11,8 +11,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
+#include "core/config.h"
 #include "core/cpu.h"
 #include "core/machine.h"
 #include "display/screen.h"
@@ -25,6 +27,7 @@
 #include "io/input.h"
 #include "textui/ui.h"
 #include "tests/frontend/fe_fixture.h"
+#include "tests/support/disk_images.h"
 #include "tests/support/headless_machine.h"
 #include "tests/support/ui_screen.h"
 
@@ -385,6 +388,59 @@ TEST_F(UiButtons, LLeavesEveryMenuPromptAndFileSelector)
 			}
 		}
 	fe_state.reverse_analog = 0;
+}
+
+// "Run Atari Program" with the buttons: the counting program (tests/asm/xex_counter) picked
+// in the menus' file selector runs and is the game from then on, with its settings, and a
+// slot saved then is its own. A file refused there keeps the game in play and its files.
+TEST_F(UiButtons, AProgramRunFromTheMenusNamesTheGame)
+{
+	const fixture::TempDir &home = machine_->home();
+	snprintf(fe_state.base_dir, sizeof fe_state.base_dir, "%s", home.path().c_str());
+	for (const char *folder : {"save", "set", "soft"})
+		mkdir(home.file(folder).c_str(), 0755);
+	home.write("set/counter.set", "atari_view_fps=1\n");
+	home.write("set/notes.set", "atari_view_fps=0\n");
+	fixture::write_bytes(home.file("soft/counter.bin"), fixture::read_file(fixture::asm_path("xex_counter")));
+	home.write("soft/notes.txt", "not a program");
+	snprintf(config_atari_files_dirs[0], CONFIG_PATH_SIZE, "%s", home.file("soft").c_str());
+	config_atari_files_dir_count = 1;
+	keymap_layer_base[4] = ACTION_UI;
+	fe_set_current_game("before");
+	fe_state.view_fps = 0;
+	// X opens the menus and Run Atari Program; downs to the file, X runs it
+	auto run_file = [](int downs, std::vector<Step> after) {
+		std::vector<Step> steps = {press(X), rest(), press(X), rest()};
+		for (int i = 0; i < downs; i++) {
+			steps.push_back(press(DOWN));
+			steps.push_back(rest());
+		}
+		steps.push_back(press(X));
+		steps.insert(steps.end(), after.begin(), after.end());
+		return steps;
+	};
+	machine_->poke(0x601, 0);
+	run(run_file(1, {rest([] { EXPECT_EQ(keymap_ui_active, 0) << "the menus left with the program"; })}));
+	EXPECT_TRUE(machine_->run_until([&] { return machine_->peek(0x601) == 0xC3; }, 600)) << "the program runs";
+	EXPECT_STREQ(fe_state.game_name, "counter");
+	EXPECT_EQ(fe_state.view_fps, 1) << "its settings";
+	ASSERT_EQ(fe_save_slot(1), 0);
+	struct stat st;
+	EXPECT_EQ(stat(home.file("save/sav_counter_1.sta").c_str(), &st), 0) << "its slot";
+	EXPECT_NE(stat(home.file("save/sav_before_1.sta").c_str(), &st), 0);
+
+	// notes.txt: the message, a press, L leaves
+	ui_program_path[0] = '\0';
+	run(run_file(2, {rest([] {
+		                 EXPECT_TRUE(fixture::decode_ui_screen().contains("Can't load"))
+			                 << fixture::decode_ui_screen().dump();
+	                 }),
+	                 press(X), rest(), press(L),
+	                 rest([] { EXPECT_EQ(keymap_ui_active, 0); })}));
+	EXPECT_STREQ(fe_state.game_name, "counter");
+	EXPECT_EQ(fe_state.view_fps, 1);
+	EXPECT_EQ(fe_state.slots[1].exists, 1);
+	EXPECT_EQ(machine_->peek(0x601), 0xC3);
 }
 
 // A program crashes (a jam opcode) while the fire button is held: the dialog waits for a

@@ -599,8 +599,10 @@ TEST_F(UiMenus, CartridgeRoundTrip)
 	cart_remove();
 }
 
-// What Insert Cartridge says about an image it cannot take, or takes with a warning; the
-// machine is cold-started and the game's files are asked for in every case.
+// What Insert Cartridge says about an image it cannot take, or takes with a warning, while
+// a counting program runs (tests/asm/xex_counter). A refused image leaves the machine as it
+// was: the program counts on from where it stood and no game's files are asked for. One
+// that goes in cold-starts the machine and names its game.
 TEST_F(UiMenus, InsertCartridgeMessages)
 {
 	const std::string rom(8192, '\x21');
@@ -609,11 +611,12 @@ TEST_F(UiMenus, InsertCartridgeMessages)
 	std::string raw = software.write("raw3.rom", std::string(3072, '\x21'));
 	std::string bad_sum = software.write("badsum.car", fixture::cart_file(1, rom, 12345));
 	std::string gone = software.write("gone.car", fixture::cart_file(1, rom));
+	const std::string counter = fixture::asm_path("xex_counter");
 	struct Case {
 		const char *what;
 		std::string path;
 		std::string message;
-		bool inserted;  // else the running cartridge and its game stay
+		bool inserted;  // else the running cartridge, program and game stay
 	};
 	const Case cases[] = {
 		{"a CART type that does not exist", unknown, "Unknown cartridge format", false},
@@ -624,15 +627,24 @@ TEST_F(UiMenus, InsertCartridgeMessages)
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		ASSERT_EQ(cart_insert(running.c_str()), 0);
+		machine.poke(0x601, 0);
+		ASSERT_NE(machine_open_file(counter.c_str(), 1, 1, 0), FILE_TYPE_UNKNOWN);
+		ASSERT_TRUE(machine.run_until([&] { return machine.peek(0x601) == 0xC3 && machine.peek(0x600) >= 3; }, 600))
+			<< "the program counts";
 		ui_cart_path[0] = '\0';
 		mem_ram[0x244] = 0x55;
 		const char name = std::filesystem::path(c.path).filename().string()[0];
-		UiScript script(ui_downs(2) + fixture::UiKeys{key::RETURN, fixture::key_for_char(name)});
+		fixture::MachineSnapshot before, after;
+		UiScript script;
+		script.then([&] { before = fixture::snapshot(); });
+		script.press(ui_downs(2) + fixture::UiKeys{key::RETURN, fixture::key_for_char(name)});
 		script.then([&] {
 			if (c.path == gone)
 				std::filesystem::remove(gone);
 		});
-		script.press(key::RETURN).press(key::SPACE).press(key::ESCAPE);
+		script.press(key::RETURN).press(key::SPACE);
+		script.then([&] { after = fixture::snapshot(); });
+		script.press(key::ESCAPE);
 		visit();
 		EXPECT_TRUE(script.exact());
 		EXPECT_EQ(script.screens()[6].hint(), ui_shortened(c.message));
@@ -640,7 +652,16 @@ TEST_F(UiMenus, InsertCartridgeMessages)
 		EXPECT_EQ(cart_type, 1);
 		EXPECT_EQ(cart_image[0], c.inserted ? 0x21 : 0x42);
 		EXPECT_EQ(std::string(cart_file_name), c.inserted ? c.path : running);
-		EXPECT_EQ(mem_ram[0x244], 1) << "cold-started";
+		if (c.inserted) {
+			EXPECT_EQ(mem_ram[0x244], 1) << "cold-started";
+		} else {
+			EXPECT_EQ(fixture::compare(before, after), "") << "the machine as it was";
+			const uint8_t count = machine.peek(0x600);
+			machine.run_frames(5);
+			EXPECT_GE((uint8_t)(machine.peek(0x600) - count), 4) << "the program counts on";
+			EXPECT_EQ(machine.peek(0x601), 0xC3);
+			EXPECT_EQ(mem_ram[0x244], 0x55) << "no cold start";
+		}
 		// a refused file is no game: slots and settings stay with the one running
 		EXPECT_EQ(script.game_files, c.inserted ? std::vector<std::string>{c.path} : std::vector<std::string>{});
 	}
@@ -695,21 +716,37 @@ TEST_F(UiMenus, CartridgesSwitchTheMachine)
 	cart_remove();
 }
 
+// A program run from the main menu is the game from then on: its files are asked for when
+// the menus close. A file refused there (no type, or a disk whose header is none) names no
+// game and leaves the disk in drive 1 as it was.
 TEST_F(UiMenus, RunAtariProgram)
 {
 	fixture::Bytes atr = fixture::make_disk({true, 128, 720, 0, false});
 	std::string path = fixture::write_bytes(software.file("game.atr"), atr);
 	std::string notes = software.write("notes.txt", "not a program");
-	{
-		UiScript script({key::RETURN, fixture::key_for_char('n'), key::RETURN, key::SPACE, key::ESCAPE});
+	fixture::Bytes header = fixture::make_disk({true, 128, 720, 0, false});
+	header[4] = 0, header[5] = 2;  // 512-byte sectors
+	std::string big = fixture::write_bytes(software.file("big.atr"), header);
+	for (const std::string &refused : {notes, big}) {
+		SCOPED_TRACE(refused);
+		const char name = std::filesystem::path(refused).filename().string()[0];
+		UiScript script({key::RETURN, fixture::key_for_char(name), key::RETURN, key::SPACE, key::ESCAPE});
 		visit();
 		EXPECT_TRUE(script.exact());
-		EXPECT_EQ(script.screens()[3].hint(), ui_shortened("Can't load \"" + notes + "\""));
+		EXPECT_EQ(script.screens()[3].hint(), ui_shortened("Can't load \"" + refused + "\""));
+		EXPECT_EQ(script.game_files, std::vector<std::string>{});
 	}
 	UiScript script({key::RETURN, fixture::key_for_char('g'), key::RETURN});
 	visit();
 	EXPECT_TRUE(script.exact()) << "the menus leave once the program is open";
 	EXPECT_STREQ(sio_drive_names[0], path.c_str());
+	EXPECT_EQ(script.game_files, std::vector<std::string>{path});
+	// a refused disk leaves the one in drive 1
+	UiScript again({key::RETURN, fixture::key_for_char('b'), key::RETURN, key::SPACE, key::ESCAPE});
+	visit();
+	EXPECT_TRUE(again.exact());
+	EXPECT_STREQ(sio_drive_names[0], path.c_str());
+	EXPECT_EQ(again.game_files, std::vector<std::string>{});
 	sio_dismount(1);
 }
 
