@@ -483,6 +483,17 @@ void drop_displaced(void)
 	displaced.held = false;
 }
 
+// The cartridge that was in waits until the load has succeeded.
+void displace(void)
+{
+	displaced.held = true;
+	displaced.image = cart_image;
+	displaced.size = image_size;
+	util_strlcpy(displaced.name, cart_file_name, sizeof displaced.name);
+	cart_image = nullptr;
+	image_size = 0;
+}
+
 void release_image(void)
 {
 	free(cart_image);
@@ -753,8 +764,18 @@ void cart_load_state(void)
 		put_back();
 		return;
 	}
-	if (!state_reading() || type == 0)
+	if (!state_reading())
 		return;
+	if (type == 0) {
+		// the machine was saved without a cartridge: one left in would boot at the next
+		// cold start and be saved with this machine
+		if (cart_image != nullptr || cart_type != 0) {
+			displace();
+			cart_type = 0;
+			cart_start();
+		}
+		return;
+	}
 
 	if (type < 1 || type >= CART_TYPE_COUNT) {
 		state_report_invalid("cartridge type", type);
@@ -779,13 +800,7 @@ void cart_load_state(void)
 	if (result == BAD_CHECKSUM)
 		log_print("Warning: bad CART checksum in %s", name);
 
-	// the cartridge that was in waits until the load has succeeded
-	displaced.held = true;
-	displaced.image = cart_image;
-	displaced.size = image_size;
-	util_strlcpy(displaced.name, cart_file_name, sizeof displaced.name);
-	cart_image = nullptr;
-	image_size = 0;
+	displace();
 	install(image, name);
 	cart_type = type;
 	cart_start();

@@ -310,12 +310,37 @@ TEST_F(CartridgeState, BountyBobWindowsComeBackAndStillSwitch)
 	}
 }
 
-TEST_F(CartridgeState, AStateWithoutCartridgeLeavesTheOneThatIsIn)
+// A machine saved without a cartridge comes back without one: the cartridge that was in
+// would boot at the next cold start and go into the next save. A load that fails after
+// the cartridge section puts it back.
+TEST_F(CartridgeState, AStateWithoutCartridgeTakesTheOneThatIsInOut)
 {
+	memset(&mem_ram[0xA000], 0x5A, 0x100);
 	ASSERT_EQ(state_save_file(state.c_str(), "wb", 1), 1);
-	insert("std.car", 1, 8);
-	ASSERT_EQ(state_load_file(state.c_str(), "rb"), 1);
+	std::string cut = dir.file("cut.a8s");
+	fixture::write_gzip(cut, fixture::gunzip(state).substr(0, fixture::last_save_sections()[STATE_SECTION_CPU] + 100));
+
+	std::string path = insert("std.car", 1, 8);
+	ASSERT_EQ(mem_attrib[0xA000], MEM_ATTR_ROM);
+	fixture::MachineSnapshot before = fixture::snapshot();
+	uint8_t *image = cart_image;
+	EXPECT_EQ(state_load_file(cut.c_str(), "rb"), 0);
+	EXPECT_EQ(fixture::compare(before, fixture::snapshot()), "");
 	EXPECT_EQ(cart_type, 1);
+	EXPECT_EQ(cart_image, image);
+	EXPECT_EQ(std::string(cart_file_name), path);
+
+	ASSERT_EQ(state_load_file(state.c_str(), "rb"), 1);
+	EXPECT_EQ(cart_type, 0);
+	EXPECT_EQ(cart_image, nullptr);
+	EXPECT_EQ(mem_attrib[0xA000], MEM_ATTR_RAM);
+	EXPECT_EQ(mem_ram[0xA000], 0x5A) << "the saved RAM, not the cartridge";
+	machine_cold_start();
+	EXPECT_EQ(mem_attrib[0xA000], MEM_ATTR_RAM) << "no cartridge boots";
+	ASSERT_EQ(state_save_file(state.c_str(), "wb", 1), 1);
+	fixture::start_machine(MACHINE_TYPE_XLXE, 64);
+	ASSERT_EQ(state_load_file(state.c_str(), "rb"), 1);
+	EXPECT_EQ(cart_type, 0) << "and none is saved";
 }
 
 // A state naming an image that is missing or of another size fails with one report and
