@@ -15,7 +15,7 @@ static volatile unsigned char *const flags = (unsigned char *)0x0600;
 static unsigned char *const results = (unsigned char *)0x0680;
 static unsigned char x, status;
 
-int main(void)
+void main(void)
 {
 	struct request *r;
 	unsigned char i;

@@ -284,7 +284,7 @@ TEST_F(UiFileSelector, DirectoryModeTabAndRefusals)
 		SCOPED_TRACE(std::string("entries ending in \"") + end + "\"");
 		char listed[3][UI_PATH_SIZE];
 		for (int i = 0; i < 3; i++)
-			snprintf(listed[i], UI_PATH_SIZE, "%s%s", dirs[i], end);
+			ASSERT_LT(snprintf(listed[i], UI_PATH_SIZE, "%s%s", dirs[i], end), UI_PATH_SIZE);
 		path[0] = '\0';
 		UiScript script({key::TAB, key::TAB, key::TAB, key::DOWN, key::RETURN});
 		ASSERT_EQ(ui_driver->get_load_filename(path, listed, 3), 1);
