@@ -11,6 +11,7 @@
 #include "frontend/fe_display.h"
 #include "frontend/fe_game.h"
 #include "frontend/keymap.h"
+#include "frontend/menu.h"
 #include "frontend/mixer.h"
 #include "frontend/pad.h"
 #include "frontend/vkbd.h"
@@ -35,6 +36,8 @@ const bool front_end_saved = [] {
 		SAVED_VALUE(keymap_key_held), SAVED_VALUE(keymap_joy_state), SAVED_VALUE(keymap_ui_active),
 		SAVED_VALUE(keymap_first_poll), SAVED_VALUE(keymap_keyboard_visible), SAVED_VALUE(vkbd_shift),
 		SAVED_VALUE(vkbd_numbers), SAVED_VALUE(vkbd_column), SAVED_VALUE(vkbd_row),
+		// the slot the menus chose: the hot keys save to it
+		SAVED_VALUE(menu_slot),
 	});
 	// the settings and the game; the slots' thumbnails are made once and kept
 	fixture::save_with_each_test([] {

@@ -52,8 +52,10 @@ const SavedValue VALUES[] = {
 	SAVED_VALUE(hdev_exe_path), SAVED_VALUE(devices_debug), SAVED_VALUE(rtime_enabled),
 	SAVED_VALUE(antic_artif_mode), SAVED_VALUE(machine_accurate_skipped), SAVED_VALUE(machine_rom_share_dir),
 	SAVED_VALUE(screen_shot_pattern), SAVED_VALUE(screen_shot_limit), SAVED_VALUE(screen_show_disk_led),
-	SAVED_VALUE(screen_show_sector), SAVED_VALUE(screen_show_speed), SAVED_VALUE(input_mouse_mode),
-	SAVED_VALUE(input_mouse_port), SAVED_VALUE(input_mouse_speed), SAVED_VALUE(input_multijoy),
+	SAVED_VALUE(screen_show_sector), SAVED_VALUE(screen_show_speed), SAVED_VALUE(screen_speed_percent),
+	SAVED_VALUE(screen_speed_shown), SAVED_VALUE(screen_speed_updated), SAVED_VALUE(input_mouse_mode),
+	SAVED_VALUE(input_mouse_port), SAVED_VALUE(input_mouse_speed), SAVED_VALUE(input_pen_cursor_shown),
+	SAVED_VALUE(input_multijoy),
 	SAVED_VALUE(input_joy_autofire), SAVED_VALUE(cassette_boot_setting), SAVED_VALUE(cassette_hold_start),
 	SAVED_VALUE(cassette_press_space), SAVED_VALUE(monitor_break_addr), SAVED_VALUE(monitor_break_line),
 	SAVED_VALUE(monitor_break_step), SAVED_VALUE(monitor_break_ret), SAVED_VALUE(monitor_break_brk),
@@ -64,6 +66,9 @@ const SavedValue VALUES[] = {
 	// the program waiting to be loaded, a crash the dialog has not taken yet
 	SAVED_VALUE(binload_basic_type), SAVED_VALUE(binload_loading), SAVED_VALUE(cpu_crash_code),
 	SAVED_VALUE(cpu_crash_addr), SAVED_VALUE(cpu_crash_next_addr),
+	// the disk light a transfer lit: it draws into the next test's frames
+	SAVED_VALUE(sio_led_frames), SAVED_VALUE(sio_led_drive), SAVED_VALUE(sio_led_writing),
+	SAVED_VALUE(sio_led_sector),
 	// where in the frame the chips are: start-up takes it as a fresh process leaves it
 	SAVED_VALUE(antic_xpos), SAVED_VALUE(antic_xpos_limit), SAVED_VALUE(antic_ypos),
 	SAVED_VALUE(antic_drawn_x), SAVED_VALUE(antic_wsync_halt), SAVED_VALUE(antic_wsync_delayed),
