@@ -66,6 +66,12 @@ const SavedValue VALUES[] = {
 	// the program waiting to be loaded, a crash the dialog has not taken yet
 	SAVED_VALUE(binload_basic_type), SAVED_VALUE(binload_loading), SAVED_VALUE(cpu_crash_code),
 	SAVED_VALUE(cpu_crash_addr), SAVED_VALUE(cpu_crash_next_addr),
+	// the input a frame takes, and the mouse's motion the input unit keeps between frames
+	SAVED_VALUE(input_key_code), SAVED_VALUE(input_consol), SAVED_VALUE(input_shift_pressed),
+	SAVED_VALUE(input_mouse_delta_x), SAVED_VALUE(input_mouse_delta_y), SAVED_VALUE(input_mouse_buttons),
+	SAVED_VALUE(input_mouse_x), SAVED_VALUE(input_mouse_y), SAVED_VALUE(input_mouse_move_x),
+	SAVED_VALUE(input_mouse_move_y), SAVED_VALUE(input_mouse_error), SAVED_VALUE(input_last_mouse_buttons),
+	SAVED_VALUE(input_mouse_step_lines), SAVED_VALUE(input_mouse_step_countdown),
 	// the disk light a transfer lit: it draws into the next test's frames
 	SAVED_VALUE(sio_led_frames), SAVED_VALUE(sio_led_drive), SAVED_VALUE(sio_led_writing),
 	SAVED_VALUE(sio_led_sector),
