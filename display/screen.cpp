@@ -328,6 +328,9 @@ void screen_draw_disk_led(void)
 	if (sio_led_frames <= 0)
 		return;
 	sio_led_frames--;
+	// without a screen (start-up stopped early) the light's frames pass undrawn
+	if (screen_buffer == nullptr)
+		return;
 	int column = screen_visible_right - 5;
 	int row = screen_visible_height - 7;
 	if (screen_show_disk_led) {
@@ -347,7 +350,7 @@ void screen_draw_speed(void)
 		screen_speed_shown = screen_speed_percent;
 		screen_speed_updated = machine_frame_count;
 	}
-	if (screen_speed_shown >= 99 && screen_speed_shown <= 101)
+	if ((screen_speed_shown >= 99 && screen_speed_shown <= 101) || screen_buffer == nullptr)
 		return;
 	int row = screen_visible_height - 7;
 	draw_glyph(screen_visible_left + 25, row, GLYPH_PERCENT, 0x0C, false);

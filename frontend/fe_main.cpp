@@ -96,9 +96,13 @@ int fe_main_loop(int argc, char **argv)
 int fe_exit(int run_monitor)
 {
 	if (run_monitor) {
-		fe_pause_sound();
+		// the built-in menus have paused the sound already and resume it once they close
+		const bool playing = SDL_GetAudioStatus() == SDL_AUDIO_PLAYING;
+		if (playing)
+			fe_pause_sound();
 		int go_on = monitor_run();
-		fe_resume_sound();
+		if (playing)
+			fe_resume_sound();
 		if (go_on)
 			return 1;
 	}

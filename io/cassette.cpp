@@ -232,6 +232,8 @@ int cassette_insert(const char *path)
 	cassette_record_length = 0;
 	cassette_written = 0;
 	cassette_at_end = 0;
+	// the time the computer waited belongs to the tape that went out
+	cassette_gap_ms = 0;
 	cassette_block_count = 0;
 	cassette_is_cas = 0;
 	return cassette_check_file(path, &cassette_file, cassette_description, &cassette_block_count,

@@ -30,12 +30,14 @@ ctest --test-dir "$root/build-test" -j"$jobs" --output-on-failure --no-tests=err
 
 # ctest gives every test a process of its own; these runs find the tests that lean on
 # what another test left behind. The seed is printed so that a failing order can be run
-# again with --gtest_shuffle --gtest_random_seed=<seed>.
+# again with --gtest_shuffle --gtest_random_seed=<seed>. Like ctest's, each run fails
+# when the program ends before its last test.
 seed=$(( (RANDOM << 15 | RANDOM) % 99999 + 1 ))
 cd "$root/build-test"  # where ctest runs them too
+whole() { SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy bash "$root/tests/support/run_to_the_end.sh" "$@"; }
 for program in korbelin_tests korbelin_fe_tests; do
 	echo "$program whole in one process"
-	SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "./$program" --gtest_brief=1
+	whole "./$program" --gtest_brief=1
 	echo "$program whole in one process, shuffled with --gtest_random_seed=$seed"
-	SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "./$program" --gtest_brief=1 --gtest_shuffle --gtest_random_seed="$seed"
+	whole "./$program" --gtest_brief=1 --gtest_shuffle --gtest_random_seed="$seed"
 done

@@ -7,6 +7,7 @@
 #include "core/memory.h"
 #include "display/antic.h"
 #include "display/gtia.h"
+#include "display/screen.h"
 #include "io/binload.h"
 #include "io/cassette.h"
 #include "io/input.h"
@@ -149,6 +150,30 @@ TEST_F(Machine, ColdStartHoldsConsoleKeys)
 	}
 	binload_basic_type = BINLOAD_BASIC_NONE;
 	cassette_hold_start = 0;
+}
+
+// A frame before any screen exists (start-up stopped early) runs undrawn: the disk light
+// a transfer lit, the speed shown and the pen's cursor draw nothing and nothing crashes.
+TEST_F(Machine, AFrameWithoutAScreenDrawsNoIndicator)
+{
+	build(MACHINE_TYPE_XLXE);
+	uint8_t *const screen = screen_buffer;
+	screen_buffer = nullptr;
+	sio_led_frames = 3;
+	sio_led_drive = 1;
+	screen_show_disk_led = 1;
+	screen_show_sector = 1;
+	screen_show_speed = 1;
+	screen_speed_percent = 50;
+	screen_speed_updated = machine_frame_count - 100;
+	input_mouse_mode = MOUSE_PEN;
+	input_pen_cursor_shown = 1;
+	const int frames = machine_frame_count;
+	machine_run_frame();
+	EXPECT_EQ(machine_frame_count, frames + 1);
+	EXPECT_EQ(machine_frame_drawn, 1);
+	EXPECT_EQ(sio_led_frames, 2) << "the light's time passes with the frames";
+	screen_buffer = screen;
 }
 
 TEST_F(Machine, RefreshRatioSkipsFramesButCountsThem)

@@ -11,6 +11,7 @@
 #include "frontend/fe_display.h"
 #include "frontend/fe_game.h"
 #include "frontend/keymap.h"
+#include "frontend/menu.h"
 #include "frontend/mixer.h"
 #include "frontend/pad.h"
 #include "frontend/vkbd.h"
@@ -37,6 +38,8 @@ const bool front_end_saved = [] {
 		SAVED_VALUE(vkbd_numbers), SAVED_VALUE(vkbd_column), SAVED_VALUE(vkbd_row),
 		SAVED_VALUE(vkbd_prev_buttons), SAVED_VALUE(vkbd_presses), SAVED_VALUE(vkbd_press_count),
 		SAVED_VALUE(vkbd_press_kept),
+		// the slot the menus chose: the hot keys save to it
+		SAVED_VALUE(menu_slot),
 	});
 	// the settings and the game; the slots' thumbnails are made once and kept
 	fixture::save_with_each_test([] {

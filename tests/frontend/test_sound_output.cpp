@@ -11,11 +11,13 @@
 #include "core/machine.h"
 #include "frontend/fe_clock.h"
 #include "frontend/fe_game.h"
+#include "frontend/fe_main.h"
 #include "frontend/fe_sound.h"
 #include "io/pokey.h"
 #include "io/sound.h"
 #include "tests/support/headless_machine.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/monitor_console.h"
 #include "tests/support/ui_screen.h"
 
 namespace {
@@ -131,8 +133,9 @@ TEST(SoundOutput, CallbackFillsExactlyTheStreamAndSilenceWhenOff)
 }
 
 // The built-in menus pause the sound also when a crash opens them from inside a frame,
-// without the menu key: the device is paused while the dialog waits and plays again once
-// the program goes on. Sound that is off is never resumed.
+// without the menu key: the device is paused at every key the menus read, up to the
+// release of the one that closed them (also after the monitor went on from "Enter
+// Monitor"), and plays again once the program goes on. Sound that is off is never resumed.
 TEST(SoundOutput, PausedWhileTheBuiltInMenusWait)
 {
 	struct Case {
@@ -141,15 +144,20 @@ TEST(SoundOutput, PausedWhileTheBuiltInMenusWait)
 		uint16_t after;       // where the program stores once it goes on
 		uint8_t stored;
 		int snd_enable;
+		bool monitor;         // the menu key, then Enter Monitor, whose monitor goes on
 	} cases[] = {
-		{"a jam", 0x2000, 0x0601, 0x22, 1},
-		{"an escape without a handler", 0x2010, 0x0603, 0x44, 1},
-		{"the menu key", 0, 0, 0, 1},
-		{"a jam with sound off", 0x2000, 0x0601, 0x22, 0},
+		{"a jam", 0x2000, 0x0601, 0x22, 1, false},
+		{"an escape without a handler", 0x2010, 0x0603, 0x44, 1, false},
+		{"the menu key", 0, 0, 0, 1, false},
+		{"the monitor from the menus", 0, 0, 0, 1, true},
+		{"a jam with sound off", 0x2000, 0x0601, 0x22, 0, false},
 	};
 	fixture::SetEnv driver("SDL_AUDIODRIVER", "dummy");
 	void (*saved_delay)(uint32_t) = fe_clock_delay;
 	fe_clock_delay = [](uint32_t) {};  // the device's second of settling
+	// the device's state at every key the menus read
+	static std::vector<SDL_audiostatus> seen;
+	static int (*script_poll)(void);
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		fixture::HeadlessMachine m(fixture::xl_with_free_roms(false));
@@ -162,26 +170,39 @@ TEST(SoundOutput, PausedWhileTheBuiltInMenusWait)
 		MachineFrontend saved = machine_frontend;
 		machine_frontend.pause_sound = fe_pause_sound;
 		machine_frontend.resume_sound = fe_resume_sound;
-		SDL_audiostatus waiting = SDL_AUDIO_STOPPED;
+		seen.clear();
 		{
 			fixture::UiScript s;
-			s.then([&] { waiting = SDL_GetAudioStatus(); });
+			script_poll = machine_frontend.poll_keycode;
+			machine_frontend.poll_keycode = [] {
+				seen.push_back(SDL_GetAudioStatus());
+				return script_poll();
+			};
+			fixture::MonitorConsole console("CONT\n");
 			if (c.start != 0) {
 				s.press(fixture::ui_downs(4));  // Continue After CIM
 				fixture::load_program("ui_crash", 0x0000, c.start);
 				for (int f = 0; f < 30 && !s.finished(); f++)
 					m.run_frames(1);
 			} else {
-				s.press(fixture::ui_key::ESCAPE);
+				if (c.monitor) {
+					s.press(fixture::ui_downs(17));  // Enter Monitor
+					machine_frontend.exit = fe_exit;
+				} else {
+					s.press(fixture::ui_key::ESCAPE);
+				}
 				m.frame_with_key(MACHINE_KEY_UI);
 			}
 			EXPECT_TRUE(s.exact());
+			EXPECT_EQ(console.script_used_up(), c.monitor);
 			ASSERT_FALSE(s.screens().empty());
 			EXPECT_EQ(s.screens()[0].line(0), c.start != 0 ? "!!! The Atari computer has crashed !!!"
 			                                               : "Korbelin Emulator, Version 2.0.2");
 		}
 		machine_frontend = saved;
-		EXPECT_EQ(waiting, SDL_AUDIO_PAUSED) << "while the menus wait";
+		ASSERT_FALSE(seen.empty());
+		for (size_t k = 0; k < seen.size(); k++)
+			EXPECT_EQ(seen[k], SDL_AUDIO_PAUSED) << "while the menus wait, at key read " << k << " of " << seen.size();
 		EXPECT_EQ(SDL_GetAudioStatus(), before) << "after them";
 		if (c.start != 0) {
 			EXPECT_EQ(m.peek(c.after), c.stored) << "the program went on";

@@ -169,6 +169,23 @@ TEST_F(Cassette, WholeRecordReadsSkipWhatPassedDuringTheGap)
 	EXPECT_EQ(cassette_gap_ms, 0);
 }
 
+// The computer waited past the end of one tape; the next tape is read from its first
+// record, not from wherever that wait would have taken it.
+TEST_F(Cassette, AnotherTapeStartsWithoutTheGapOfTheLast)
+{
+	Bytes first = cas({chunk("FUJI", 0, {}), chunk("data", 250, pattern(132, 1))});
+	Bytes second = cas({chunk("FUJI", 0, {}), chunk("data", 250, pattern(132, 2)), chunk("data", 250, pattern(132, 3))});
+	ASSERT_EQ(cassette_insert(tape("first.cas", first).c_str()), 1);
+	cassette_add_gap(2000);
+	ASSERT_EQ(cassette_read_record(), 132);
+	cassette_add_gap(2000);
+	EXPECT_EQ(cassette_read_record(), -1) << "past its end";
+	ASSERT_EQ(cassette_insert(tape("second.cas", second).c_str()), 1);
+	cassette_add_gap(2000);
+	ASSERT_EQ(cassette_read_record(), 132);
+	EXPECT_EQ(Bytes(cassette_buffer, cassette_buffer + 132), pattern(132, 2));
+}
+
 TEST_F(Cassette, RecordsLargerThanTheBufferAreRefused)
 {
 	Bytes file = cas({chunk("FUJI", 0, {}), chunk("data", 0, pattern(4097, 1)), chunk("data", 0, pattern(50, 2))});

@@ -500,7 +500,6 @@ TEST_F(Siov, TapeRecords)
 
 	std::string out = dir.file("new.cas");
 	cassette_insert(out.c_str());
-	cassette_gap_ms = 0;  // the failed reads above asked for gaps too
 	for (int i = 0; i < 200; i++)
 		mem_ram[BUF + i] = (uint8_t)(0x40 + i);
 	EXPECT_EQ(call(0x60, 1, 0x57, 131, 0, 0), 1);

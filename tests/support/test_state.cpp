@@ -14,6 +14,7 @@
 #include "core/log.h"
 #include "core/machine.h"
 #include "display/antic.h"
+#include "display/gtia.h"
 #include "display/screen.h"
 #include "io/binload.h"
 #include "io/cassette.h"
@@ -52,9 +53,11 @@ const SavedValue VALUES[] = {
 	SAVED_VALUE(hdev_exe_path), SAVED_VALUE(devices_debug), SAVED_VALUE(rtime_enabled),
 	SAVED_VALUE(antic_artif_mode), SAVED_VALUE(machine_accurate_skipped), SAVED_VALUE(machine_rom_share_dir),
 	SAVED_VALUE(screen_shot_pattern), SAVED_VALUE(screen_shot_limit), SAVED_VALUE(screen_show_disk_led),
-	SAVED_VALUE(screen_show_sector), SAVED_VALUE(screen_show_speed), SAVED_VALUE(input_mouse_mode),
-	SAVED_VALUE(input_mouse_port), SAVED_VALUE(input_mouse_speed), SAVED_VALUE(input_multijoy),
-	SAVED_VALUE(input_joy_autofire), SAVED_VALUE(cassette_boot_setting), SAVED_VALUE(cassette_hold_start),
+	SAVED_VALUE(screen_show_sector), SAVED_VALUE(screen_show_speed), SAVED_VALUE(screen_speed_percent),
+	SAVED_VALUE(screen_speed_shown), SAVED_VALUE(screen_speed_updated), SAVED_VALUE(input_mouse_mode),
+	SAVED_VALUE(input_mouse_port), SAVED_VALUE(input_mouse_speed), SAVED_VALUE(input_pen_cursor_shown),
+	SAVED_VALUE(input_multijoy), SAVED_VALUE(input_joy_autofire), SAVED_VALUE(cassette_boot_setting),
+	SAVED_VALUE(cassette_hold_start),
 	SAVED_VALUE(cassette_press_space), SAVED_VALUE(monitor_break_addr), SAVED_VALUE(monitor_break_line),
 	SAVED_VALUE(monitor_break_step), SAVED_VALUE(monitor_break_ret), SAVED_VALUE(monitor_break_brk),
 	SAVED_VALUE(monitor_step_over), SAVED_VALUE(monitor_labels_builtin), SAVED_VALUE(ui_program_path),
@@ -64,6 +67,21 @@ const SavedValue VALUES[] = {
 	// the program waiting to be loaded, a crash the dialog has not taken yet
 	SAVED_VALUE(binload_basic_type), SAVED_VALUE(binload_loading), SAVED_VALUE(cpu_crash_code),
 	SAVED_VALUE(cpu_crash_addr), SAVED_VALUE(cpu_crash_next_addr),
+	// the input a frame takes, and the mouse's motion the input unit keeps between frames
+	SAVED_VALUE(input_key_code), SAVED_VALUE(input_consol), SAVED_VALUE(input_shift_pressed),
+	SAVED_VALUE(input_mouse_delta_x), SAVED_VALUE(input_mouse_delta_y), SAVED_VALUE(input_mouse_buttons),
+	SAVED_VALUE(input_mouse_x), SAVED_VALUE(input_mouse_y), SAVED_VALUE(input_mouse_move_x),
+	SAVED_VALUE(input_mouse_move_y), SAVED_VALUE(input_mouse_error), SAVED_VALUE(input_last_mouse_buttons),
+	SAVED_VALUE(input_mouse_step_lines), SAVED_VALUE(input_mouse_step_countdown),
+	// the console speaker's level and the sound's level ring: a level left raised shifts
+	// every sample of the next test's tone, which sound_init keeps
+	SAVED_VALUE(gtia_speaker), SAVED_VALUE(sound_speaker_level), SAVED_VALUE(sound_speaker_last_bit),
+	SAVED_VALUE(sound_speaker_decay_time), SAVED_VALUE(sound_ring_read), SAVED_VALUE(sound_ring_write),
+	SAVED_VALUE(sound_ring_last_time), SAVED_VALUE(sound_ring_total), SAVED_VALUE(sound_ring_current),
+	SAVED_VALUE(sound_last_output),
+	// the disk light a transfer lit: it draws into the next test's frames
+	SAVED_VALUE(sio_led_frames), SAVED_VALUE(sio_led_drive), SAVED_VALUE(sio_led_writing),
+	SAVED_VALUE(sio_led_sector),
 	// where in the frame the chips are: start-up takes it as a fresh process leaves it
 	SAVED_VALUE(antic_xpos), SAVED_VALUE(antic_xpos_limit), SAVED_VALUE(antic_ypos),
 	SAVED_VALUE(antic_drawn_x), SAVED_VALUE(antic_wsync_halt), SAVED_VALUE(antic_wsync_delayed),
