@@ -14,8 +14,10 @@ wait_for() {
 }
 
 start_xvfb() {
-	# Xvfb picks a free display itself and writes its number to fd 3
-	Xvfb -displayfd 3 -screen 0 640x480x16 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+	# Xvfb picks a free display itself and writes its number to fd 3. Without -noreset it
+	# starts afresh each time its last client leaves, and a client that comes meanwhile is
+	# refused: SDL opens the display twice in a row, and the test's own tools come and go.
+	Xvfb -displayfd 3 -screen 0 640x480x16 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 	xvfb=$!
 	wait_for test -s "$work/display" || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 	export DISPLAY=:$(head -1 "$work/display")
