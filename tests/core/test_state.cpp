@@ -1,11 +1,9 @@
 // State files: container, machine record, memory and PIA sections, refusal of bad files.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <sys/resource.h>
 
 #include "core/cpu.h"
 #include "core/machine.h"
@@ -392,18 +390,13 @@ TEST(StateFile, FailedSaveKeepsThePreviousFile)
 
 		// the next save cannot be written completely: files may not grow beyond 1000 bytes
 		scribble(0x66);
-		struct rlimit old_limit;
-		getrlimit(RLIMIT_FSIZE, &old_limit);
-		struct rlimit small = old_limit;
-		small.rlim_cur = 1000;
-		void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
-		setrlimit(RLIMIT_FSIZE, &small);
 		int result;
 		{
 			fixture::LogCapture log;
-			result = state_save_file(path.c_str(), "wb", 1);
-			setrlimit(RLIMIT_FSIZE, &old_limit);
-			signal(SIGXFSZ, old_handler);
+			{
+				fixture::FileSizeLimit limit(1000);
+				result = state_save_file(path.c_str(), "wb", 1);
+			}
 			EXPECT_FALSE(log.lines().empty());
 		}
 		EXPECT_EQ(result, 0);

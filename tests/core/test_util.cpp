@@ -9,7 +9,6 @@
 #include <future>
 #include <optional>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -34,31 +33,6 @@ int files_in(const std::string &dir)
 		files += !e.is_directory();
 	return files;
 }
-
-// Files of this process may not grow beyond the limit for the scope (a full disk, as a
-// write meets it: EFBIG instead of a signal).
-class FileSizeLimit {
-public:
-	explicit FileSizeLimit(rlim_t bytes)
-	{
-		getrlimit(RLIMIT_FSIZE, &old_);
-		struct rlimit small = old_;
-		small.rlim_cur = bytes;
-		old_handler_ = signal(SIGXFSZ, SIG_IGN);
-		setrlimit(RLIMIT_FSIZE, &small);
-	}
-	~FileSizeLimit()
-	{
-		setrlimit(RLIMIT_FSIZE, &old_);
-		signal(SIGXFSZ, old_handler_);
-	}
-	FileSizeLimit(const FileSizeLimit &) = delete;
-	FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-	struct rlimit old_;
-	void (*old_handler_)(int);
-};
 
 TEST(Util, ParsersTable)
 {
@@ -354,7 +328,7 @@ TEST(Util, AFileWithOtherNamesKeepsItsBytesUntilTheCommit)
 		std::filesystem::create_hard_link(a, b);
 		const ino_t inode = inode_of(a);
 		{
-			std::optional<FileSizeLimit> limit;
+			std::optional<fixture::FileSizeLimit> limit;
 			if (k.ending == WRITE_FAILS)
 				limit.emplace(50000);
 			UtilOutputFile out(b.c_str());

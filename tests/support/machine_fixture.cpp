@@ -70,6 +70,7 @@ std::vector<unsigned char> read_file(const std::string &path)
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
@@ -163,6 +164,21 @@ AsOrdinaryUser::~AsOrdinaryUser()
 	if (seteuid(0) != 0 || setegid(0) != 0)
 		abort();
 	std::filesystem::current_path(cwd_);
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes)
+{
+	getrlimit(RLIMIT_FSIZE, &old_);
+	struct rlimit small = old_;
+	small.rlim_cur = bytes;
+	old_handler_ = signal(SIGXFSZ, SIG_IGN);
+	setrlimit(RLIMIT_FSIZE, &small);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+	setrlimit(RLIMIT_FSIZE, &old_);
+	signal(SIGXFSZ, old_handler_);
 }
 
 PipeReader::PipeReader(const std::string &fifo_path, size_t stop_after, int deadline_ms) : path_(fifo_path)

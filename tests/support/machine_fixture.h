@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -79,6 +80,20 @@ public:
 private:
 	bool switched_ = false;
 	std::string cwd_;
+};
+
+// Files of this process may not grow beyond bytes for the scope, as a full disk: a write
+// past it fails with EFBIG instead of raising a signal.
+class FileSizeLimit {
+public:
+	explicit FileSizeLimit(rlim_t bytes);
+	~FileSizeLimit();
+	FileSizeLimit(const FileSizeLimit &) = delete;
+	FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+	struct rlimit old_;
+	void (*old_handler_)(int);
 };
 
 // A reader on a thread for a named pipe (made at path, removed at the end of the scope)
