@@ -194,12 +194,9 @@ TEST_F(OpenFile, RefusedFilesLeaveTheDrivesAndTheCartridge)
 {
 	std::string atr = dir.write("d.atr", atr_image());
 	std::string car = dir.write("c.car", fixture::cart_file(2, fixture::numbered_cart_image(16)));
-	auto atr_of = [](int sector_size, int paragraphs, size_t size) {
-		std::string h(16, '\0');
-		h[0] = '\x96', h[1] = '\x02';
-		h[2] = (char)paragraphs, h[3] = (char)(paragraphs >> 8);
-		h[4] = (char)sector_size, h[5] = (char)(sector_size >> 8);
-		return file_of(h, size);
+	auto atr_of = [](int sector_size, unsigned long paragraphs, size_t size) {
+		fixture::Bytes h = fixture::atr_header(sector_size, paragraphs);
+		return file_of(std::string(h.begin(), h.end()), size);
 	};
 	const struct Case {
 		const char *what;

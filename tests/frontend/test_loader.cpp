@@ -352,16 +352,6 @@ std::map<std::string, Bytes> game_folder_files(const fixture::TempDir &home)
 	return files;
 }
 
-// An ATR header of 128-byte sectors, or of another sector size, for paragraphs of data.
-Bytes atr_header(int sector_size, int paragraphs)
-{
-	Bytes h(16, 0);
-	h[0] = 0x96, h[1] = 0x02;
-	h[2] = (uint8_t)paragraphs, h[3] = (uint8_t)(paragraphs >> 8);
-	h[4] = (uint8_t)sector_size, h[5] = (uint8_t)(sector_size >> 8);
-	return h;
-}
-
 // The counting program (tests/asm/xex_counter) runs, chosen in the browser, with its own
 // files; then each file the program loader refuses is chosen in the browser too. The
 // machine is not touched: the program goes on counting, its name, slots and files stay,
@@ -383,9 +373,9 @@ TEST_F(Loader, RefusedProgramsLeaveTheCountingGameInPlay)
 	auto zipped = [&](const std::string &member, const Bytes &content) {
 		return fixture::read_file(zip_of(home, member, content, "made.zip"));
 	};
-	Bytes big_atr = atr_header(512, 720 * 4 * 8);
+	Bytes big_atr = fixture::atr_header(512, 720 * 4 * 8);
 	big_atr.resize(16 + 720 * 512, 0);
-	Bytes short_256 = atr_header(256, 720 * 2 * 8);
+	Bytes short_256 = fixture::atr_header(256, 720 * 2 * 8);
 	short_256.resize(300, 0x11);  // its boot sectors' probe at 400 cannot be read
 	Bytes junk_dcm = {0xFA, 0x02};  // a later pass first
 	junk_dcm.resize(64, 0);

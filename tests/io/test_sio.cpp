@@ -112,11 +112,8 @@ TEST_F(Drives, RefusedImagesLeaveTheDriveEmpty)
 	bad_size[4] = 0x00;
 	bad_size[5] = 0x02;  // 512-byte sectors
 	// 256-byte sectors with an even unit count but too short for the 384 probe bytes at 400
-	Bytes short_probe(16 + 512, 0);
-	short_probe[0] = 0x96;
-	short_probe[1] = 0x02;
-	short_probe[2] = (uint8_t)(512 / 16);
-	short_probe[5] = 0x01;
+	Bytes short_probe = fixture::atr_header(256, 512 / 16);
+	short_probe.resize(16 + 512, 0);
 	Bytes dcm_bad = {0xFA, 0x02, 0x01, 0x00, 0x47};
 	dcm_bad.resize(64, 0);
 	Bytes gz = fixture::gzip_bytes(atr);

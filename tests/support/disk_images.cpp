@@ -1,5 +1,6 @@
 #include "tests/support/disk_images.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,21 @@ Bytes numbered_sector(int sector, int size)
 	b[0] = (uint8_t)sector;
 	b[1] = (uint8_t)(sector >> 8);
 	return b;
+}
+
+Bytes atr_header(int sector_size, unsigned long paragraphs, bool write_protected)
+{
+	Bytes h(16, 0);
+	h[0] = 0x96;
+	h[1] = 0x02;
+	h[2] = (uint8_t)paragraphs;
+	h[3] = (uint8_t)(paragraphs >> 8);
+	h[4] = (uint8_t)sector_size;
+	h[5] = (uint8_t)(sector_size >> 8);
+	h[6] = (uint8_t)(paragraphs >> 16);
+	h[7] = (uint8_t)(paragraphs >> 24);
+	h[15] = write_protected ? 1 : 0;
+	return h;
 }
 
 long sector_offset(const DiskGeometry &disk, int sector)
@@ -36,16 +52,8 @@ Bytes make_disk(const DiskGeometry &disk, const std::map<int, Bytes> &sectors)
 		data_end = sector_offset(disk, 4) - (disk.sector_count < 3 ? (3 - disk.sector_count) * 128 : 0);
 	Bytes image((size_t)data_end, 0);
 	if (disk.atr) {
-		unsigned long paragraphs = (unsigned long)(data_end - 16) / 16;
-		image[0] = 0x96;
-		image[1] = 0x02;
-		image[2] = (uint8_t)paragraphs;
-		image[3] = (uint8_t)(paragraphs >> 8);
-		image[4] = (uint8_t)disk.sector_size;
-		image[5] = (uint8_t)(disk.sector_size >> 8);
-		image[6] = (uint8_t)(paragraphs >> 16);
-		image[7] = (uint8_t)(paragraphs >> 24);
-		image[15] = disk.write_protected ? 1 : 0;
+		Bytes header = atr_header(disk.sector_size, (unsigned long)(data_end - 16) / 16, disk.write_protected);
+		std::copy(header.begin(), header.end(), image.begin());
 	}
 	for (const auto &[sector, data] : sectors) {
 		long at = sector_offset(disk, sector);

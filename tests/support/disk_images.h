@@ -21,6 +21,8 @@ struct DiskGeometry {
 	bool write_protected;
 };
 
+// An ATR header for paragraphs (16 bytes each) of data in sectors of sector_size bytes.
+Bytes atr_header(int sector_size, unsigned long paragraphs, bool write_protected = false);
 // Offset of a sector in an image of that shape (ATR header included).
 long sector_offset(const DiskGeometry &disk, int sector);
 // Every sector numbered, or the given sectors with the rest zero.
