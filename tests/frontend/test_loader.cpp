@@ -352,11 +352,20 @@ std::map<std::string, Bytes> game_folder_files(const fixture::TempDir &home)
 	return files;
 }
 
-// The counting program (tests/asm/xex_counter) runs, chosen in the browser, with its own
-// files; then each file the program loader refuses is chosen in the browser too. The
-// machine is not touched: the program goes on counting, its name, slots and files stay,
-// nothing is left in the extraction folder, and a slot saved then brings the counting
-// program back.
+// The counting program (tests/asm/xex_counter) chosen in the browser as "counter.bin",
+// running and counting as the game "counter".
+void start_the_counter(fixture::HeadlessMachine &m)
+{
+	m.poke(0x601, 0);
+	ASSERT_EQ(choose_in_browser(m.home(), 1, "counter.bin", fixture::read_file(fixture::asm_path("xex_counter"))), 1);
+	ASSERT_TRUE(m.run_until([&] { return m.peek(0x601) == 0xC3 && m.peek(0x600) >= 3; }, 600)) << "it counts";
+	ASSERT_STREQ(fe_state.game_name, "counter");
+}
+
+// The counting program runs, chosen in the browser, with its own files; then each file
+// the program loader refuses is chosen in the browser too. The machine is not touched:
+// the program goes on counting, its name, slots and files stay, nothing is left in the
+// extraction folder, and a slot saved then brings the counting program back.
 TEST_F(Loader, RefusedProgramsLeaveTheCountingGameInPlay)
 {
 	fixture::HeadlessMachine m(fixture::xl_with_free_roms(false));
@@ -369,7 +378,6 @@ TEST_F(Loader, RefusedProgramsLeaveTheCountingGameInPlay)
 	// what the refused files' games would bring
 	home.write("set/empty.set", "atari_view_fps=0\n");
 	home.write("save/sav_empty_1.sta", "another game's slot");
-	const Bytes counter = fixture::read_file(fixture::asm_path("xex_counter"));
 	auto zipped = [&](const std::string &member, const Bytes &content) {
 		return fixture::read_file(zip_of(home, member, content, "made.zip"));
 	};
@@ -400,10 +408,7 @@ TEST_F(Loader, RefusedProgramsLeaveTheCountingGameInPlay)
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		forget_game_files();
-		m.poke(0x601, 0);
-		ASSERT_EQ(choose_in_browser(home, 1, "counter.bin", counter), 1);
-		ASSERT_TRUE(m.run_until([&] { return m.peek(0x601) == 0xC3 && m.peek(0x600) >= 3; }, 600)) << "it counts";
-		ASSERT_STREQ(fe_state.game_name, "counter");
+		ASSERT_NO_FATAL_FAILURE(start_the_counter(m));
 		ASSERT_EQ(fe_state.view_fps, 1);
 		const std::map<std::string, Bytes> files = game_folder_files(home);
 		const fixture::MachineSnapshot before = fixture::snapshot();
@@ -451,8 +456,7 @@ TEST_F(Loader, AProgramFailingAfterTheRebuildLeavesTheDefaultGame)
 	home.write("save/sav_counter_1.sta", "the counter's slot");
 	home.write("set/default.set", "atari_view_fps=0\n");
 	forget_game_files();
-	ASSERT_EQ(choose_in_browser(home, 1, "counter.bin", fixture::read_file(fixture::asm_path("xex_counter"))), 1);
-	ASSERT_TRUE(m.run_until([&] { return m.peek(0x601) == 0xC3; }, 600));
+	ASSERT_NO_FATAL_FAILURE(start_the_counter(m));
 	ASSERT_EQ(fe_state.view_fps, 1);
 	const std::map<std::string, Bytes> files = game_folder_files(home);
 
