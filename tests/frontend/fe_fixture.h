@@ -179,14 +179,14 @@ private:
 	uint32_t (*saved_)(void);
 };
 
-// The screen as a PNG a person can look at, in $KORBELIN_TEST_OUTPUT (default: the
-// temporary directory); returns its path.
-inline std::string keep_screen(const std::string &name)
+// The screen (or another picture of it) as a PNG a person can look at, in
+// $KORBELIN_TEST_OUTPUT (default: the temporary directory); returns its path.
+inline std::string keep_screen(const std::string &name, SDL_Surface *picture = fe_screen)
 {
 	const char *env = getenv("KORBELIN_TEST_OUTPUT");
 	std::string dir = env != nullptr && *env ? env : std::filesystem::temp_directory_path().string();
 	std::string path = dir + "/" + name + ".png";
-	draw_save_png(fe_screen, path.c_str());
+	draw_save_png(picture, path.c_str());
 	return path;
 }
 

@@ -8,7 +8,6 @@
 #include <SDL.h>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -18,6 +17,7 @@
 #include "core/cpu.h"
 #include "core/machine.h"
 #include "display/screen.h"
+#include "frontend/fe_blit.h"
 #include "frontend/fe_display.h"
 #include "frontend/fe_game.h"
 #include "frontend/fe_main.h"
@@ -180,24 +180,29 @@ std::string prompt_text()
 	return line.substr(0, line.find_last_not_of(' ') + 1);
 }
 
-// The window's pixels of count text rows from row, cells first to last - 1
-std::vector<uint16_t> window_cells(int row, int count, int first = 0, int last = UI_COLUMNS)
+// The colours of count text rows from row, cells first to last - 1, pixel(x, y) giving
+// the one at screen_buffer's x, y
+template <typename Pixel>
+std::vector<uint16_t> cells(Pixel pixel, int row, int count, int first, int last)
 {
 	std::vector<uint16_t> v;
 	for (int y = UI_SCREEN_TOP + 8 * row; y < UI_SCREEN_TOP + 8 * (row + count); y++)
 		for (int x = UI_SCREEN_LEFT + 8 * first; x < UI_SCREEN_LEFT + 8 * last; x++)
-			v.push_back(fefix::screen_pixel(x + 8, y));
+			v.push_back(pixel(x, y));
 	return v;
 }
 
-// The same cells as the menus' screen alone shows them
-std::vector<uint16_t> buffer_cells(int row, int count, int first = 0, int last = UI_COLUMNS)
+// The cells as the window shows them
+std::vector<uint16_t> window_cells(int row, int count, int first = 0, int last = UI_COLUMNS)
 {
-	std::vector<uint16_t> v;
-	for (int y = UI_SCREEN_TOP + 8 * row; y < UI_SCREEN_TOP + 8 * (row + count); y++)
-		for (int x = UI_SCREEN_LEFT + 8 * first; x < UI_SCREEN_LEFT + 8 * last; x++)
-			v.push_back(fe_colour16[screen_buffer[y * SCREEN_WIDTH + x]]);
-	return v;
+	return cells([](int x, int y) { return fefix::screen_pixel(x + FE_SCREEN_SHIFT, y); }, row, count, first, last);
+}
+
+// The same cells as the menus' screen alone shows them
+std::vector<uint16_t> buffer_cells(int row, int count)
+{
+	return cells([](int x, int y) { return fe_colour16[screen_buffer[y * SCREEN_WIDTH + x]]; }, row, count, 0,
+	             UI_COLUMNS);
 }
 
 // The prompt's 36 cells of text, the cursor's among them
@@ -219,12 +224,8 @@ void expect_same_cells(const std::vector<uint16_t> &got, const std::vector<uint1
 {
 	if (got == want)
 		return;
-	std::string dir = std::filesystem::temp_directory_path().string();
-	if (const char *env = getenv("KORBELIN_TEST_OUTPUT"); env != nullptr && *env)
-		dir = env;
-	std::string ref = dir + "/" + name + "-reference.png";
-	draw_save_png(reference.get(), ref.c_str());
-	ADD_FAILURE() << what << "; the window: " << fefix::keep_screen(name) << ", drawn without the keyboard: " << ref;
+	ADD_FAILURE() << what << "; the window: " << fefix::keep_screen(name)
+	              << ", drawn without the keyboard: " << fefix::keep_screen(name + "-reference", reference.get());
 }
 
 // X opens the menus (the mapping puts the menus' key on it), ten times down to "Save
