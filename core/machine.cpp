@@ -453,15 +453,15 @@ int machine_check_file(const char *path)
 
 int machine_open_file(const char *path, int reboot, int drive, int read_only)
 {
-	// a file that will be refused leaves the drives, the cartridge and the program in place
-	int type = machine_check_file(path);
+	int type = machine_detect_file_type(path);
 	switch (type) {
 	case FILE_TYPE_ATR:
 	case FILE_TYPE_XFD:
 	case FILE_TYPE_ATR_GZ:
 	case FILE_TYPE_XFD_GZ:
 	case FILE_TYPE_DCM:
-		if (!sio_mount(drive, path, read_only))
+		// the mount empties the drive first: an image it would refuse leaves the disk that is in
+		if (!sio_check_image(path) || !sio_mount(drive, path, read_only))
 			return FILE_TYPE_UNKNOWN;
 		break;
 	case FILE_TYPE_XEX:

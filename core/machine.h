@@ -115,7 +115,7 @@ int machine_detect_file_type(const char *path);
 // header and geometry, a cartridge of one known type); nothing changes.
 int machine_check_file(const char *path);
 // the detected type on success, FILE_TYPE_UNKNOWN when not recognised or refused; a file
-// that fails its check is refused before anything changes
+// that fails machine_check_file is refused before anything changes
 int machine_open_file(const char *path, int reboot, int drive, int read_only);
 
 int machine_read_rom_file(const char *path, unsigned char *buffer, int size);
